@@ -1,0 +1,318 @@
+#include "lx/XML.h"
+
+#include <tinyxml2.h>
+
+#include <locale>
+#include <sstream>
+
+namespace lx {
+
+namespace {
+
+const char kDeclaration[] = "xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"";
+
+tinyxml2::XMLElement* AsElement(tinyxml2::XMLNode* node) {
+    return node ? node->ToElement() : nullptr;
+}
+
+// The element's text in tinyxml2's sense, or null.
+const char* TextOf(tinyxml2::XMLNode* node) {
+    tinyxml2::XMLElement* element = AsElement(node);
+    return element ? element->GetText() : nullptr;
+}
+
+bool HasText(const char* text) { return text != nullptr && *text != '\0'; }
+
+template <typename T>
+T StreamExtract(const std::string& text) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    T value{};
+    in >> value;
+    return value;
+}
+
+template <typename T>
+std::string JoinList(const std::vector<T>& values, const std::string& delimiter) {
+    std::string out;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i) out += delimiter;
+        out += std::to_string(values[i]);
+    }
+    return out;
+}
+
+template <typename T, typename Convert>
+void FillList(const char* text, const std::string& delimiter, std::vector<T>& values, Convert convert) {
+    values.clear();
+    for (const std::string& piece : SplitString(text, delimiter)) {
+        if (!piece.empty()) values.push_back(convert(piece));
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitString(const std::string& text, const std::string& delimiter) {
+    std::vector<std::string> pieces;
+    if (delimiter.empty()) {
+        pieces.push_back(text);
+        return pieces;
+    }
+    size_t start = 0;
+    for (;;) {
+        size_t found = text.find(delimiter, start);
+        if (found == std::string::npos) break;
+        pieces.push_back(text.substr(start, found - start));
+        start = found + delimiter.size();
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+int32_t StringToInt(const std::string& text) { return StreamExtract<int32_t>(text); }
+uint32_t StringToUnsigned(const std::string& text) { return StreamExtract<uint32_t>(text); }
+
+// ---- XMLNode ----
+
+bool XMLNode::IsElement() const { return AsElement(node_) != nullptr; }
+bool XMLNode::IsDocument() const { return node_ != nullptr && node_->ToDocument() != nullptr; }
+
+XMLElement XMLNode::GetChild(const std::string& name) const {
+    tinyxml2::XMLElement* element = AsElement(node_);
+    return XMLElement(element ? element->FirstChildElement(name.c_str()) : nullptr);
+}
+
+std::vector<XMLElement> XMLNode::GetChildren(const std::string& name) const {
+    std::vector<XMLElement> children;
+    tinyxml2::XMLElement* element = AsElement(node_);
+    if (!element) return children;
+    for (tinyxml2::XMLElement* child = element->FirstChildElement(name.c_str()); child;
+         child = child->NextSiblingElement(name.c_str())) {
+        children.emplace_back(child);
+    }
+    return children;
+}
+
+std::string XMLNode::GetName() const {
+    tinyxml2::XMLElement* element = AsElement(node_);
+    return element ? std::string(element->Name()) : std::string();
+}
+
+XMLElement XMLNode::GetInt(int32_t& value) const {
+    const char* text = TextOf(node_);
+    if (!HasText(text)) return XMLElement();
+    value = StringToInt(text);
+    return XMLElement(node_);
+}
+
+XMLElement XMLNode::GetUnsigned(uint32_t& value) const {
+    const char* text = TextOf(node_);
+    if (!HasText(text)) return XMLElement();
+    value = StringToUnsigned(text);
+    return XMLElement(node_);
+}
+
+XMLElement XMLNode::GetBool(bool& value) const {
+    const char* text = TextOf(node_);
+    if (!HasText(text)) return XMLElement();
+    std::string t(text);
+    value = (t == "true" || t == "TRUE");
+    return XMLElement(node_);
+}
+
+XMLElement XMLNode::GetIntList(std::vector<int32_t>& values, const std::string& delimiter) const {
+    const char* text = TextOf(node_);
+    if (!HasText(text)) return XMLElement();
+    FillList(text, delimiter, values, StringToInt);
+    return XMLElement(node_);
+}
+
+XMLElement XMLNode::GetUnsignedList(std::vector<uint32_t>& values, const std::string& delimiter) const {
+    const char* text = TextOf(node_);
+    if (!HasText(text)) return XMLElement();
+    FillList(text, delimiter, values, StringToUnsigned);
+    return XMLElement(node_);
+}
+
+XMLElement XMLNode::GetText(std::string& value) const {
+    const char* text = TextOf(node_);
+    if (!HasText(text)) return XMLElement();
+    value = text;
+    return XMLElement(node_);
+}
+
+XMLElement XMLNode::GetChildText(const std::string& name, std::string& value) const {
+    XMLElement child = GetChild(name);
+    const char* text = TextOf(child.Node());
+    if (text) value = text;
+    return child;
+}
+
+XMLElement XMLNode::GetAttribute(const std::string& name, std::string& value) const {
+    tinyxml2::XMLElement* element = AsElement(node_);
+    const tinyxml2::XMLAttribute* attribute = element ? element->FindAttribute(name.c_str()) : nullptr;
+    if (!attribute) return XMLElement();
+    value = attribute->Value();
+    return XMLElement(node_);
+}
+
+XMLElement XMLNode::GetAttributeUnsigned(const std::string& name, uint32_t& value) const {
+    std::string text;
+    if (GetAttribute(name, text).IsNull() || text.empty()) return XMLElement();
+    value = StringToUnsigned(text);
+    return XMLElement(node_);
+}
+
+XMLElement XMLNode::GetAttributeInt(const std::string& name, int32_t& value) const {
+    std::string text;
+    if (GetAttribute(name, text).IsNull() || text.empty()) return XMLElement();
+    value = StringToInt(text);
+    return XMLElement(node_);
+}
+
+XMLNode XMLNode::SetAttribute(const std::string& name, const std::string& value) const {
+    if (tinyxml2::XMLElement* element = AsElement(node_)) element->SetAttribute(name.c_str(), value.c_str());
+    return *this;
+}
+
+XMLNode XMLNode::SetAttributeUnsigned(const std::string& name, uint32_t value) const {
+    return SetAttribute(name, std::to_string(value));
+}
+
+XMLNode XMLNode::SetAttributeInt(const std::string& name, int32_t value) const {
+    return SetAttribute(name, std::to_string(value));
+}
+
+XMLNode XMLNode::SetText(const std::string& value) const {
+    if (tinyxml2::XMLElement* element = AsElement(node_)) {
+        element->DeleteChildren();
+        element->InsertNewText(value.c_str());
+    }
+    return *this;
+}
+
+XMLElement XMLNode::AddChild(const std::string& name) const {
+    tinyxml2::XMLElement* element = AsElement(node_);
+    if (!element) return XMLElement();
+    tinyxml2::XMLElement* child = element->GetDocument()->NewElement(name.c_str());
+    element->InsertEndChild(child);
+    return XMLElement(child);
+}
+
+XMLElement XMLNode::AddChildText(const std::string& name, const std::string& text) const {
+    XMLElement child = AddChild(name);
+    if (!child.IsNull()) child.Node()->ToElement()->InsertNewText(text.c_str());
+    return child;
+}
+
+XMLElement XMLNode::AddChildInt(const std::string& name, int32_t value) const {
+    return AddChildText(name, std::to_string(value));
+}
+
+XMLElement XMLNode::AddChildUnsigned(const std::string& name, uint32_t value) const {
+    return AddChildText(name, std::to_string(value));
+}
+
+XMLElement XMLNode::AddChildBool(const std::string& name, bool value) const {
+    return AddChildText(name, value ? "true" : "false");
+}
+
+XMLElement XMLNode::AddChildIntList(const std::string& name, const std::vector<int32_t>& values,
+                                    const std::string& delimiter) const {
+    return AddChildText(name, JoinList(values, delimiter));
+}
+
+XMLElement XMLNode::AddChildUnsignedList(const std::string& name, const std::vector<uint32_t>& values,
+                                         const std::string& delimiter) const {
+    return AddChildText(name, JoinList(values, delimiter));
+}
+
+XMLElement XMLNode::GetChildOptionalText(const std::string& name, OptionalString& value) const {
+    XMLElement child = GetChildText(name, value.value);
+    value.isSet = !child.IsNull();
+    return child;
+}
+
+XMLElement XMLNode::GetChildOptionalUnsigned(const std::string& name, OptionalUnsigned& value) const {
+    XMLElement child = GetChild(name).GetUnsigned(value.value);
+    value.isSet = !child.IsNull();
+    return child;
+}
+
+XMLElement XMLNode::GetChildOptionalUnsignedList(const std::string& name, OptionalUnsignedList& value) const {
+    XMLElement child = GetChild(name).GetUnsignedList(value.value, "|");
+    value.isSet = !child.IsNull();
+    return child;
+}
+
+XMLElement XMLNode::AddChildOptionalText(const std::string& name, const OptionalString& value) const {
+    return value.isSet ? AddChildText(name, value.value) : XMLElement();
+}
+
+XMLElement XMLNode::AddChildOptionalUnsigned(const std::string& name, const OptionalUnsigned& value) const {
+    return value.isSet ? AddChildUnsigned(name, value.value) : XMLElement();
+}
+
+// ---- XMLDocument ----
+
+XMLDocument::XMLDocument()
+    : XMLNode(new tinyxml2::XMLDocument(true, tinyxml2::PRESERVE_WHITESPACE)), borrowed_(false) {}
+
+XMLDocument::XMLDocument(tinyxml2::XMLDocument* document, bool borrowed) : XMLNode(document), borrowed_(borrowed) {}
+
+XMLDocument XMLDocument::Borrow(tinyxml2::XMLDocument* document) { return XMLDocument(document, true); }
+
+XMLDocument::~XMLDocument() {
+    if (!borrowed_) delete Document();
+}
+
+XMLDocument::XMLDocument(XMLDocument&& other) noexcept : XMLNode(other.node_), borrowed_(other.borrowed_) {
+    other.node_ = nullptr;
+    other.borrowed_ = false;
+}
+
+XMLDocument& XMLDocument::operator=(XMLDocument&& other) noexcept {
+    if (this != &other) {
+        if (!borrowed_) delete Document();
+        node_ = other.node_;
+        borrowed_ = other.borrowed_;
+        other.node_ = nullptr;
+        other.borrowed_ = false;
+    }
+    return *this;
+}
+
+tinyxml2::XMLDocument* XMLDocument::Document() const { return node_ ? node_->ToDocument() : nullptr; }
+
+bool XMLDocument::Parse(const std::string& text) {
+    tinyxml2::XMLDocument* document = Document();
+    if (!document) return false;
+    // tinyxml2 clears the document first and deletes what it read on error.
+    bool ok = document->Parse(text.c_str()) == tinyxml2::XML_SUCCESS;
+    if (!ok) document->Clear();
+    return ok;
+}
+
+std::string XMLDocument::Print(bool withDeclaration) const {
+    tinyxml2::XMLDocument* document = Document();
+    if (!document) return std::string();
+    tinyxml2::XMLPrinter printer(nullptr, false);
+    if (withDeclaration) printer.PushDeclaration(kDeclaration);
+    document->Print(&printer);
+    return std::string(printer.CStr(), printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
+}
+
+XMLElement XMLDocument::AddRootElement(const std::string& name) const {
+    tinyxml2::XMLDocument* document = Document();
+    if (!document) return XMLElement();
+    tinyxml2::XMLElement* element = document->NewElement(name.c_str());
+    document->InsertEndChild(element);
+    return XMLElement(element);
+}
+
+XMLElement XMLDocument::RootElement() const {
+    tinyxml2::XMLDocument* document = Document();
+    return XMLElement(document ? document->RootElement() : nullptr);
+}
+
+}  // namespace lx

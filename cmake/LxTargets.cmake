@@ -1,0 +1,34 @@
+# Helpers shared by every component.
+
+# Warnings for our own code.
+function(lx_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(LX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+if(LX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# lx_component_enabled(<name> <out-var>): whether a component is in LX_COMPONENTS.
+function(lx_component_enabled name out)
+  if(name IN_LIST LX_COMPONENTS)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# lx_add_gtest(<name> SOURCES ... LIBS ...): one GoogleTest program, registered with CTest.
+function(lx_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  lx_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "LX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;LX_BIN_DIR=${LX_OUTPUT_DIR}/bin;LX_LIB_DIR=${LX_OUTPUT_DIR}/lib")
+endfunction()
