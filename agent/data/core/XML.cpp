@@ -2,8 +2,8 @@
 
 #include <tinyxml2.h>
 
-#include <locale>
-#include <sstream>
+#include <climits>
+#include <cstring>
 
 namespace lx {
 
@@ -23,13 +23,43 @@ const char* TextOf(tinyxml2::XMLNode* node) {
 
 bool HasText(const char* text) { return text != nullptr && *text != '\0'; }
 
-template <typename T>
-T StreamExtract(const std::string& text) {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    T value{};
-    in >> value;
-    return value;
+// Formatted extraction as a classic-locale stream does it, without building a stream per
+// value (lists of a thousand numbers are common): leading white space, an optional sign, decimal
+// digits up to the first other character. No digits gives 0; overflow gives the type's maximum
+// (minimum for a negative signed value); an unsigned value read with "-" wraps around.
+struct Extracted {
+    bool negative = false;
+    bool digits = false;
+    bool overflow = false;
+    uint64_t magnitude = 0;
+};
+
+Extracted ExtractDecimal(const char* p, uint64_t limit) {
+    Extracted e;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    if (*p == '+' || *p == '-') e.negative = (*p++ == '-');
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        e.digits = true;
+        if (e.overflow) continue;
+        e.magnitude = e.magnitude * 10 + static_cast<uint64_t>(*p - '0');
+        if (e.magnitude > limit) e.overflow = true;
+    }
+    return e;
+}
+
+int32_t ExtractInt(const char* text) {
+    Extracted e = ExtractDecimal(text, uint64_t{1} << 31);
+    if (!e.digits) return 0;
+    if (e.negative) return e.overflow ? INT32_MIN : static_cast<int32_t>(-static_cast<int64_t>(e.magnitude));
+    return (e.overflow || e.magnitude > INT32_MAX) ? INT32_MAX : static_cast<int32_t>(e.magnitude);
+}
+
+uint32_t ExtractUnsigned(const char* text) {
+    Extracted e = ExtractDecimal(text, UINT32_MAX);
+    if (!e.digits) return 0;
+    if (e.overflow) return UINT32_MAX;
+    uint32_t value = static_cast<uint32_t>(e.magnitude);
+    return e.negative ? static_cast<uint32_t>(0u - value) : value;
 }
 
 template <typename T>
@@ -42,11 +72,25 @@ std::string JoinList(const std::vector<T>& values, const std::string& delimiter)
     return out;
 }
 
-template <typename T, typename Convert>
-void FillList(const char* text, const std::string& delimiter, std::vector<T>& values, Convert convert) {
+// Converts every non-empty piece between delimiters, in order.
+template <typename T>
+void FillList(const char* text, const std::string& delimiter, std::vector<T>& values, T (*convert)(const char*)) {
     values.clear();
-    for (const std::string& piece : SplitString(text, delimiter)) {
-        if (!piece.empty()) values.push_back(convert(piece));
+    if (delimiter.empty()) {
+        if (*text) values.push_back(convert(text));
+        return;
+    }
+    std::string piece;
+    const char* start = text;
+    for (;;) {
+        const char* found = std::strstr(start, delimiter.c_str());
+        size_t length = found ? static_cast<size_t>(found - start) : std::strlen(start);
+        if (length > 0) {
+            piece.assign(start, length);
+            values.push_back(convert(piece.c_str()));
+        }
+        if (!found) break;
+        start = found + delimiter.size();
     }
 }
 
@@ -69,8 +113,8 @@ std::vector<std::string> SplitString(const std::string& text, const std::string&
     return pieces;
 }
 
-int32_t StringToInt(const std::string& text) { return StreamExtract<int32_t>(text); }
-uint32_t StringToUnsigned(const std::string& text) { return StreamExtract<uint32_t>(text); }
+int32_t StringToInt(const std::string& text) { return ExtractInt(text.c_str()); }
+uint32_t StringToUnsigned(const std::string& text) { return ExtractUnsigned(text.c_str()); }
 
 // ---- XMLNode ----
 
@@ -123,14 +167,14 @@ XMLElement XMLNode::GetBool(bool& value) const {
 XMLElement XMLNode::GetIntList(std::vector<int32_t>& values, const std::string& delimiter) const {
     const char* text = TextOf(node_);
     if (!HasText(text)) return XMLElement();
-    FillList(text, delimiter, values, StringToInt);
+    FillList(text, delimiter, values, ExtractInt);
     return XMLElement(node_);
 }
 
 XMLElement XMLNode::GetUnsignedList(std::vector<uint32_t>& values, const std::string& delimiter) const {
     const char* text = TextOf(node_);
     if (!HasText(text)) return XMLElement();
-    FillList(text, delimiter, values, StringToUnsigned);
+    FillList(text, delimiter, values, ExtractUnsigned);
     return XMLElement(node_);
 }
 
