@@ -1,0 +1,18 @@
+#pragma once
+// Every data class of the monitor information document.
+#include "lx/AssetInfo.h"
+#include "lx/BasicData.h"
+#include "lx/CalibrationModeResult.h"
+#include "lx/CandelaMap.h"
+#include "lx/ColorModeSettings.h"
+#include "lx/CorrelationInfo.h"
+#include "lx/MeasurementData.h"
+#include "lx/MonitorConfiguration.h"
+#include "lx/MonitorInfo.h"
+#include "lx/MonitorParameter.h"
+#include "lx/ParameterSetting.h"
+#include "lx/ProfileData.h"
+#include "lx/ProfilePolicy.h"
+#include "lx/SelfCalibrationSchedule.h"
+#include "lx/StandardModeResult.h"
+#include "lx/TargetSetting.h"
