@@ -1,0 +1,203 @@
+#pragma once
+// Control of the simulated world of monitors and screens, for tests and demos only: production
+// code calls the maker libraries' own functions and never includes this header.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "colour_record.h"
+#include "voctl_types.h"
+
+#define LXSIM_API __attribute__((visibility("default")))
+
+namespace lxsim {
+
+// Monitor classes the built-in presets describe.
+enum class Preset {
+    SelfCalibrationG5,
+    SelfCalibrationG5Plus,
+    SelfCalibrationG5PlusFlat,
+    SelfCalibrationV5,
+    SelfCorrectionG5Plus,
+    SelfCorrectionFlat,
+    UnsupportSelf,
+    KVFlatSingle,
+    KVFlatMulti,
+};
+
+// Preset names as the XML configuration spells them ("SelfCalibrationG5", ...).
+LXSIM_API const char* PresetName(Preset preset);
+LXSIM_API bool PresetFromName(const std::string& name, Preset* preset);
+
+// One colour mode: on mode-interface monitors the code is the mode's index.
+struct ColourMode {
+    int code = 0;
+    std::string name;  // raw bytes as the monitor holds them ("Adobe\x01RGB")
+    int flavour = 1;
+};
+
+struct FirmwareState {
+    std::vector<std::string> pieces{"1.00", "1.00", "1.00"};  // system, controller, DP
+};
+
+struct SelfCalibrationControl {
+    int lockOwner = 0;            // 0 = free
+    bool heldByOtherProgram = false;
+    int running = 0;              // what GetSelfCalibrationState answers
+    int lastStateSet = -1;        // the last value given to SetSelfCalibrationState
+    VoDateTime clock{0xFFFF, 255, 255, 255, 255};
+    int alertTime = -1;
+};
+
+struct StoreWrite {
+    int block = 0;
+    unsigned length = 0;
+    int keyLock = 0;  // the key-lock state at the time of the write
+};
+
+struct AdjustmentStore {
+    unsigned blockSize = 0;
+    std::vector<std::vector<uint8_t>> blocks;  // each of blockSize bytes
+    std::vector<StoreWrite> writes;
+};
+
+struct SignalInfo {
+    int range = 1;
+    int firstColourCode = 0;
+    int transfer = -1;  // 2 PQ, 3 HLG, -1 none
+};
+
+// One simulated monitor; every field may be edited through World::edit.
+struct Monitor {
+    std::string serial, product;
+    Preset preset = Preset::SelfCalibrationG5;
+    bool connected = true;
+    bool power = true;
+    bool failWhenOff = true;  // while off every call but the power and capability queries fails
+    int usageHours = 1000;
+    int compatibilityMode = 0;
+    std::set<std::string> supported;  // "Mode", "SelfCalibration", "KZQPriority", ...
+    int sensorFlags = 0;              // 0 = no built-in sensor
+
+    // Colour modes: the mode interface when "Mode" is supported, else fine contrast.
+    std::vector<ColourMode> modes;
+    int currentMode = 0;          // index into modes
+    int currentCalibrationFC = -1;
+    int nameSize = 33;            // name buffer size with the NUL
+    int fineContrastNameSize = 33;
+    int supportedPortCount = 2;
+    std::vector<std::vector<int>> skipTable;  // supportedPortCount rows x modes.size() columns
+    std::vector<int> inputPorts{1};
+    std::map<int, int> saves, resets;  // kind -> number of calls
+
+    FirmwareState firmware;
+    int kzqPriority = 1;
+    int rangeExtension = 1;
+    int rangeExtensionSetting = 1;
+    int keyLock = 0;
+    int keyLockTimeout = 0;
+    int brightRegulator = 0;
+    SignalInfo signal;
+    SelfCalibrationControl selfCal;
+    AdjustmentStore store;
+
+    // Counts the later monitor-control work reads.
+    int selfIndexCount = 0;
+    int selfTargetCount = 0;
+    int selfCalLutSize = 0;
+    int nativeLutDepth = 10;
+    int colourMatrixCount = 3;
+    int systemChromaticityAllCount = 1;
+    std::vector<double> candelaOsdRangeHdr;
+};
+
+struct Edid {
+    bool present = true;
+    bool makersMonitor = true;
+    std::string manufacturer = "DRV";
+    std::string productName;
+    std::string serialNumber;
+    int32_t preferredWidth = 0, preferredHeight = 0;
+    colour chromaticity[5] = {};  // red, green, blue, white, black
+    int32_t dateKind = 1, dateA = 1, dateB = 2024;
+};
+
+// One screen of the PC; it shows a monitor when monitorSerial/monitorProduct are set.
+struct Screen {
+    int id = 0;  // given by World::addScreen
+    bool connected = true;
+    std::string monitorSerial, monitorProduct;
+    int32_t x = 0, y = 0, width = 1920, height = 1080;
+    int colorDepth = 32;
+    double refreshRate = 60.0;
+    int rotation = 0;
+    double scaleH = 1.0, scaleV = 1.0;
+    int32_t renderWidth = 1920, renderHeight = 1080;
+    bool primary = false, mirroring = false;
+    bool supportsProfile = true, supportsGamma = true;
+    double pixelRatioH = 1.0, pixelRatioV = 1.0;  // 0 is refused (kept at 1)
+    Edid edid;
+    std::string profilePath;
+    bool refuseProfile = false;
+};
+
+// One library call as the journal holds it.
+struct Call {
+    std::string function;
+    std::string serial, product;  // empty for calls without identity
+    std::string args;             // short text of the other in-arguments
+    std::chrono::steady_clock::time_point when;
+};
+
+// The process-wide simulated world. Every member takes the world's lock.
+class LXSIM_API World {
+public:
+    // Empties the world: no monitors, screens, failures, journal or found lists; no
+    // configuration file is loaded afterwards unless loadConfig is called.
+    static void reset();
+    // The small built-in set used when LX_SIM_CONFIG is not set.
+    static void loadBuiltIn();
+    // Replaces the world with the monitors and screens of an XML file. On failure the world
+    // is left as it was and *error (when given) says why.
+    static bool loadConfig(const std::string& path, std::string* error = nullptr);
+    static bool loadConfigText(const std::string& xml, std::string* error = nullptr);
+    static std::string lastConfigError();
+
+    // A monitor of a preset class; it starts connected. An existing identity is replaced.
+    static void addMonitor(Preset preset, const std::string& serial, const std::string& product);
+    static void removeMonitor(const std::string& serial, const std::string& product);
+    static void connect(const std::string& serial, const std::string& product, bool connected = true);
+    static void disconnect(const std::string& serial, const std::string& product) { connect(serial, product, false); }
+    static void setPower(const std::string& serial, const std::string& product, bool on);
+    static void setKeyLock(const std::string& serial, const std::string& product, int state);
+    static void holdSelfCalibrationLock(const std::string& serial, const std::string& product, bool held);
+    static void setRunning(const std::string& serial, const std::string& product, int running);
+    // Runs fn on the monitor under the lock; false when there is no such monitor.
+    static bool edit(const std::string& serial, const std::string& product, const std::function<void(Monitor&)>& fn);
+    // A copy of the monitor; false when there is none.
+    static bool monitor(const std::string& serial, const std::string& product, Monitor* out);
+    // Whether calls on monitors outside the last VoCtrlFind fail (the default) or not.
+    static void setStrictFoundList(bool strict);
+
+    static int addScreen(const Screen& screen);  // returns the screen's id
+    static void removeScreen(int id);
+    static bool editScreen(int id, const std::function<void(Screen&)>& fn);
+    static bool screen(int id, Screen* out);
+    static void setScreenSupport(bool supported);  // what MiSupportsScreen answers
+
+    // Failure injection: the next count calls of function (on the monitor with this serial, or
+    // any when empty) answer status (count, size and truth queries 0, handle functions 0).
+    static void failNext(const std::string& function, int32_t status, int count = 1, const std::string& serial = "");
+    static void failAlways(const std::string& function, int32_t status, const std::string& serial = "");
+    static void clearFailures();
+
+    static std::vector<Call> journal();
+    static void clearJournal();
+    static int liveHandles();
+};
+
+}  // namespace lxsim

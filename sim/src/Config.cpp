@@ -1,0 +1,277 @@
+// The XML description of a simulated world, named by LX_SIM_CONFIG:
+//
+//   <LxSim strictFoundList="1">
+//     <Monitor preset="SelfCalibrationG5" serial="12345678" product="PX3301" keyLock="1" ...>
+//       <Supported name="KZQPriority" value="0"/>
+//       <Modes><Mode code="32" name="Adobe\x01RGB" flavour="1"/>...</Modes>
+//       <InputPorts>1 3</InputPorts>
+//       <Firmware>1.02-2.10-3.0</Firmware>
+//       <Signal range="1" first="0" transfer="2"/>
+//     </Monitor>
+//     <Screen monitorSerial="12345678" monitorProduct="PX3301" x="0" y="0" width="1920" .../>
+//   </LxSim>
+//
+// Names may carry \xHH escapes for bytes XML cannot hold. Unknown elements and attributes
+// are errors, so that a misspelt field is never silently ignored.
+#include <sys/stat.h>
+#include <tinyxml2.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <functional>
+#include <sstream>
+
+#include "World.h"
+
+namespace lxsim::detail {
+
+namespace {
+
+struct Error {
+    std::string text;
+};
+
+int ToInt(const char* name, const char* v) {
+    char* end = nullptr;
+    errno = 0;
+    long n = std::strtol(v, &end, 0);
+    if (errno || end == v || *end) throw Error{std::string("attribute ") + name + " is not an integer: \"" + v + "\""};
+    return static_cast<int>(n);
+}
+
+double ToDouble(const char* name, const char* v) {
+    char* end = nullptr;
+    double d = std::strtod(v, &end);
+    if (end == v || *end) throw Error{std::string("attribute ") + name + " is not a number: \"" + v + "\""};
+    return d;
+}
+
+bool ToBool(const char* name, const char* v) { return ToInt(name, v) != 0; }
+
+std::string Unescape(const char* v) {
+    std::string out;
+    for (const char* p = v; *p; ++p) {
+        if (p[0] == '\\' && p[1] == 'x' && std::isxdigit(static_cast<unsigned char>(p[2])) &&
+            std::isxdigit(static_cast<unsigned char>(p[3]))) {
+            out += static_cast<char>(std::strtol(std::string(p + 2, 2).c_str(), nullptr, 16));
+            p += 3;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+using Setter = std::function<void(const char* name, const char* value)>;
+
+void ReadAttributes(const tinyxml2::XMLElement* e, const std::map<std::string, Setter>& table) {
+    for (const auto* a = e->FirstAttribute(); a; a = a->Next()) {
+        auto it = table.find(a->Name());
+        if (it == table.end())
+            throw Error{std::string("unknown attribute ") + a->Name() + " on " + e->Name() + " (line " +
+                        std::to_string(e->GetLineNum()) + ")"};
+        it->second(a->Name(), a->Value());
+    }
+}
+
+#define INT_FIELD(key, field) {key, [&](const char* n, const char* v) { field = ToInt(n, v); }}
+#define BOOL_FIELD(key, field) {key, [&](const char* n, const char* v) { field = ToBool(n, v); }}
+#define DOUBLE_FIELD(key, field) {key, [&](const char* n, const char* v) { field = ToDouble(n, v); }}
+#define TEXT_FIELD(key, field) {key, [&](const char*, const char* v) { field = Unescape(v); }}
+
+Monitor ReadMonitor(const tinyxml2::XMLElement* e) {
+    const char* presetName = e->Attribute("preset");
+    const char* serial = e->Attribute("serial");
+    const char* product = e->Attribute("product");
+    Preset preset;
+    if (!presetName || !PresetFromName(presetName, &preset))
+        throw Error{"Monitor (line " + std::to_string(e->GetLineNum()) + ") needs a known preset"};
+    if (!serial || !product || !*serial || !*product || std::strlen(serial) > 8 || std::strlen(product) > 16)
+        throw Error{"Monitor (line " + std::to_string(e->GetLineNum()) +
+                    ") needs a serial of 1 to 8 and a product of 1 to 16 characters"};
+    Monitor m = MakePreset(preset, serial, product);
+    int blockCount = static_cast<int>(m.store.blocks.size());
+    int blockSize = static_cast<int>(m.store.blockSize);
+    auto ignore = [](const char*, const char*) {};
+    ReadAttributes(e, {
+        {"preset", ignore}, {"serial", ignore}, {"product", ignore},
+        BOOL_FIELD("connected", m.connected), BOOL_FIELD("power", m.power),
+        BOOL_FIELD("failWhenOff", m.failWhenOff), INT_FIELD("usageHours", m.usageHours),
+        INT_FIELD("compatibilityMode", m.compatibilityMode), INT_FIELD("sensorFlags", m.sensorFlags),
+        INT_FIELD("currentMode", m.currentMode), INT_FIELD("currentCalibrationFC", m.currentCalibrationFC),
+        INT_FIELD("nameSize", m.nameSize), INT_FIELD("fineContrastNameSize", m.fineContrastNameSize),
+        INT_FIELD("supportedPortCount", m.supportedPortCount), INT_FIELD("kzqPriority", m.kzqPriority),
+        INT_FIELD("rangeExtension", m.rangeExtension), INT_FIELD("rangeExtensionSetting", m.rangeExtensionSetting),
+        INT_FIELD("keyLock", m.keyLock), INT_FIELD("keyLockTimeout", m.keyLockTimeout),
+        INT_FIELD("selfIndexCount", m.selfIndexCount), INT_FIELD("selfTargetCount", m.selfTargetCount),
+        INT_FIELD("selfCalLutSize", m.selfCalLutSize), INT_FIELD("nativeLutDepth", m.nativeLutDepth),
+        INT_FIELD("colourMatrixCount", m.colourMatrixCount), INT_FIELD("running", m.selfCal.running),
+        BOOL_FIELD("selfCalibrationLockHeld", m.selfCal.heldByOtherProgram),
+        INT_FIELD("blockSize", blockSize), INT_FIELD("blockCount", blockCount),
+    });
+    if (blockSize < 0 || blockCount < 0 || blockSize > (1 << 24) || blockCount > 4096)
+        throw Error{"Monitor " + m.serial + ": unusable store shape"};
+    if (blockSize != static_cast<int>(m.store.blockSize) || blockCount != static_cast<int>(m.store.blocks.size())) {
+        m.store.blockSize = static_cast<unsigned>(blockSize);
+        m.store.blocks.assign(static_cast<size_t>(blockCount), std::vector<uint8_t>(m.store.blockSize, 0));
+    }
+    for (const auto* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) {
+        const std::string name = c->Name();
+        if (name == "Supported") {
+            std::string cap;
+            bool on = true;
+            ReadAttributes(c, {TEXT_FIELD("name", cap), BOOL_FIELD("value", on)});
+            if (cap.empty()) throw Error{"Supported needs a name"};
+            if (on) m.supported.insert(cap);
+            else m.supported.erase(cap);
+        } else if (name == "Modes") {
+            m.modes.clear();
+            for (const auto* mode = c->FirstChildElement(); mode; mode = mode->NextSiblingElement()) {
+                if (std::strcmp(mode->Name(), "Mode") != 0) throw Error{std::string("unknown element ") + mode->Name()};
+                ColourMode cm;
+                cm.code = static_cast<int>(m.modes.size());
+                ReadAttributes(mode, {INT_FIELD("code", cm.code), TEXT_FIELD("name", cm.name),
+                                      INT_FIELD("flavour", cm.flavour)});
+                m.modes.push_back(cm);
+            }
+        } else if (name == "InputPorts") {
+            m.inputPorts.clear();
+            std::istringstream in(c->GetText() ? c->GetText() : "");
+            std::string word;
+            while (in >> word) m.inputPorts.push_back(ToInt("InputPorts", word.c_str()));
+        } else if (name == "Firmware") {
+            m.firmware.pieces.clear();
+            std::string text = c->GetText() ? c->GetText() : "";
+            size_t start = 0;
+            for (size_t dash; (dash = text.find('-', start)) != std::string::npos; start = dash + 1)
+                m.firmware.pieces.push_back(text.substr(start, dash - start));
+            m.firmware.pieces.push_back(text.substr(start));
+        } else if (name == "Signal") {
+            ReadAttributes(c, {INT_FIELD("range", m.signal.range), INT_FIELD("first", m.signal.firstColourCode),
+                               INT_FIELD("transfer", m.signal.transfer)});
+        } else {
+            throw Error{"unknown element " + name + " in Monitor (line " + std::to_string(c->GetLineNum()) + ")"};
+        }
+    }
+    FixShape(m);
+    return m;
+}
+
+Screen ReadScreen(const tinyxml2::XMLElement* e) {
+    Screen s;
+    double scale = 0, ratio = 0;
+    bool edid = true;
+    ReadAttributes(e, {
+        BOOL_FIELD("connected", s.connected), TEXT_FIELD("monitorSerial", s.monitorSerial),
+        TEXT_FIELD("monitorProduct", s.monitorProduct), INT_FIELD("x", s.x), INT_FIELD("y", s.y),
+        INT_FIELD("width", s.width), INT_FIELD("height", s.height), INT_FIELD("renderWidth", s.renderWidth),
+        INT_FIELD("renderHeight", s.renderHeight), INT_FIELD("colorDepth", s.colorDepth),
+        DOUBLE_FIELD("refreshRate", s.refreshRate), INT_FIELD("rotation", s.rotation),
+        DOUBLE_FIELD("scale", scale), DOUBLE_FIELD("pixelRatio", ratio), BOOL_FIELD("primary", s.primary),
+        BOOL_FIELD("mirroring", s.mirroring), BOOL_FIELD("supportsProfile", s.supportsProfile),
+        BOOL_FIELD("supportsGamma", s.supportsGamma), TEXT_FIELD("profile", s.profilePath),
+        BOOL_FIELD("refuseProfile", s.refuseProfile), BOOL_FIELD("edid", edid),
+        BOOL_FIELD("makersMonitor", s.edid.makersMonitor), TEXT_FIELD("manufacturer", s.edid.manufacturer),
+        TEXT_FIELD("productName", s.edid.productName), TEXT_FIELD("serialNumber", s.edid.serialNumber),
+    });
+    if (scale > 0) s.scaleH = s.scaleV = scale;
+    if (ratio > 0) s.pixelRatioH = s.pixelRatioV = ratio;
+    if (!e->Attribute("renderWidth")) s.renderWidth = s.width;
+    if (!e->Attribute("renderHeight")) s.renderHeight = s.height;
+    s.edid.present = edid;
+    if (s.edid.productName.empty()) s.edid.productName = s.monitorProduct;
+    if (s.edid.serialNumber.empty()) s.edid.serialNumber = s.monitorSerial;
+    s.edid.preferredWidth = s.width;
+    s.edid.preferredHeight = s.height;
+    return s;
+}
+
+long long Stamp(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec + st.st_size * 7;
+}
+
+}  // namespace
+
+bool LoadConfigXml(const std::string& xml, std::string* error, std::vector<Monitor>* monitors,
+                   std::vector<Screen>* screens) {
+    tinyxml2::XMLDocument doc;
+    if (doc.Parse(xml.c_str(), xml.size()) != tinyxml2::XML_SUCCESS) {
+        *error = std::string("not well-formed XML: ") + (doc.ErrorStr() ? doc.ErrorStr() : "");
+        return false;
+    }
+    const auto* root = doc.RootElement();
+    if (!root || std::strcmp(root->Name(), "LxSim") != 0) {
+        *error = "the root element is not LxSim";
+        return false;
+    }
+    try {
+        bool strict = S().strict;
+        ReadAttributes(root, {BOOL_FIELD("strictFoundList", strict)});
+        for (const auto* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+            if (std::strcmp(e->Name(), "Monitor") == 0) {
+                Monitor m = ReadMonitor(e);
+                for (const auto& other : *monitors)
+                    if (other.serial == m.serial && other.product == m.product)
+                        throw Error{"Monitor " + m.product + "(" + m.serial + ") is listed twice"};
+                monitors->push_back(std::move(m));
+            } else if (std::strcmp(e->Name(), "Screen") == 0) {
+                screens->push_back(ReadScreen(e));
+            } else {
+                throw Error{std::string("unknown element ") + e->Name() + " (line " + std::to_string(e->GetLineNum()) + ")"};
+            }
+        }
+        S().strict = strict;
+    } catch (const Error& e) {
+        *error = e.text;
+        return false;
+    }
+    return true;
+}
+
+bool LoadConfigFile(const std::string& path, std::string* error) {
+    State& s = S();
+    std::string why;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (!in) why = std::string("cannot open: ") + std::strerror(errno);
+    else text << in.rdbuf();
+    std::vector<Monitor> monitors;
+    std::vector<Screen> screens;
+    // The stamp is taken first, so that a broken file is not retried until it changes.
+    s.configPath = path;
+    s.configStamp = Stamp(path);
+    if (why.empty() && !LoadConfigXml(text.str(), &why, &monitors, &screens)) {
+    }
+    if (!why.empty()) {
+        s.configError = why;
+        if (error) *error = why;
+        return false;
+    }
+    s.monitors = std::move(monitors);
+    s.screens.clear();
+    for (auto& sc : screens) {
+        sc.id = s.nextScreenId++;
+        s.screens.push_back(sc);
+    }
+    s.found.clear();
+    s.foundScreens.clear();
+    s.configError.clear();
+    return true;
+}
+
+void ReloadIfChanged() {
+    State& s = S();
+    EnsureLoaded();
+    if (s.configPath.empty() || Stamp(s.configPath) == s.configStamp) return;
+    std::string error;
+    if (!LoadConfigFile(s.configPath, &error))
+        std::cerr << "lxsim: cannot load the configuration " << s.configPath << ": " << error
+                  << "; the monitor set is kept\n";
+}
+
+}  // namespace lxsim::detail

@@ -1,0 +1,339 @@
+// The process-wide simulated world: monitors, screens, failure injection and the call journal.
+#include "World.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+namespace lxsim::detail {
+
+namespace {
+constexpr size_t kJournalLimit = 200000;  // oldest calls are dropped beyond this
+
+void OpenTrace(State& s) {
+    if (s.traceChecked) return;
+    s.traceChecked = true;
+    const char* path = std::getenv("LX_SIM_TRACE");
+    if (!path || !*path) return;
+    s.trace = std::fopen(path, "a");
+    if (!s.trace) std::cerr << "lxsim: cannot open the trace file " << path << ": " << std::strerror(errno) << "\n";
+}
+}  // namespace
+
+State& S() {
+    // Never destroyed: the agent releases its lists during static destruction.
+    static State* state = new State;
+    return *state;
+}
+
+void Record(const char* function, const char* serial, const char* product, const std::string& args) {
+    State& s = S();
+    Call call{function, serial ? serial : "", product ? product : "", args, std::chrono::steady_clock::now()};
+    OpenTrace(s);
+    if (s.trace) {
+        std::fprintf(s.trace, "%s %s %s %s\n", call.function.c_str(), call.serial.c_str(), call.product.c_str(),
+                     call.args.c_str());
+        std::fflush(s.trace);
+    }
+    s.journal.push_back(std::move(call));
+    if (s.journal.size() > kJournalLimit) s.journal.pop_front();
+}
+
+bool Injected(const char* function, const char* serial, int32_t* status) {
+    State& s = S();
+    for (auto it = s.failures.begin(); it != s.failures.end(); ++it) {
+        if (it->function != function) continue;
+        if (!it->serial.empty() && (!serial || it->serial != serial)) continue;
+        *status = it->status;
+        if (it->remaining > 0 && --it->remaining == 0) s.failures.erase(it);
+        return true;
+    }
+    return false;
+}
+
+Monitor* FindMonitor(const std::string& serial, const std::string& product) {
+    for (auto& m : S().monitors)
+        if (m.serial == serial && m.product == product) return &m;
+    return nullptr;
+}
+
+Screen* FindScreen(int id) {
+    for (auto& sc : S().screens)
+        if (sc.id == id) return &sc;
+    return nullptr;
+}
+
+void FixShape(Monitor& m) {
+    const size_t cols = m.modes.size();
+    m.skipTable.resize(static_cast<size_t>(std::max(0, m.supportedPortCount)));
+    for (auto& row : m.skipTable) row.resize(cols, 0);
+    for (auto& block : m.store.blocks) block.resize(m.store.blockSize, 0);
+    if (m.currentMode < 0 || static_cast<size_t>(m.currentMode) >= cols) m.currentMode = 0;
+}
+
+void ApplyBuiltIn() {
+    State& s = S();
+    s.monitors.clear();
+    s.screens.clear();
+    s.foundScreens.clear();
+    s.found.clear();
+    s.monitors.push_back(MakePreset(Preset::SelfCalibrationG5, "10000001", "PX3301"));
+    s.monitors.push_back(MakePreset(Preset::SelfCalibrationV5, "10000002", "PX3306"));
+    Screen a;
+    a.monitorSerial = "10000001";
+    a.monitorProduct = "PX3301";
+    a.primary = true;
+    a.edid.productName = "PX3301";
+    a.edid.serialNumber = "10000001";
+    Screen b = a;
+    b.monitorSerial = b.edid.serialNumber = "10000002";
+    b.monitorProduct = b.edid.productName = "PX3306";
+    b.primary = false;
+    b.x = 1920;
+    b.width = b.renderWidth = 3840;
+    b.height = b.renderHeight = 2160;
+    b.pixelRatioH = b.pixelRatioV = b.scaleH = b.scaleV = 1.5;
+    for (Screen* sc : {&a, &b}) {
+        sc->id = s.nextScreenId++;
+        sc->edid.preferredWidth = sc->width;
+        sc->edid.preferredHeight = sc->height;
+        s.screens.push_back(*sc);
+    }
+}
+
+void EnsureLoaded() {
+    State& s = S();
+    if (s.configChecked) return;
+    s.configChecked = true;
+    const char* path = std::getenv("LX_SIM_CONFIG");
+    ApplyBuiltIn();
+    if (path && *path) {
+        std::string error;
+        if (!LoadConfigFile(path, &error))
+            std::cerr << "lxsim: cannot load the configuration " << path << ": " << error
+                      << "; the built-in monitor set is kept\n";
+    }
+}
+
+}  // namespace lxsim::detail
+
+namespace lxsim {
+
+using namespace detail;
+
+const char* PresetName(Preset preset) {
+    switch (preset) {
+    case Preset::SelfCalibrationG5: return "SelfCalibrationG5";
+    case Preset::SelfCalibrationG5Plus: return "SelfCalibrationG5Plus";
+    case Preset::SelfCalibrationG5PlusFlat: return "SelfCalibrationG5PlusFlat";
+    case Preset::SelfCalibrationV5: return "SelfCalibrationV5";
+    case Preset::SelfCorrectionG5Plus: return "SelfCorrectionG5Plus";
+    case Preset::SelfCorrectionFlat: return "SelfCorrectionFlat";
+    case Preset::UnsupportSelf: return "UnsupportSelf";
+    case Preset::KVFlatSingle: return "KVFlatSingle";
+    case Preset::KVFlatMulti: return "KVFlatMulti";
+    }
+    return "";
+}
+
+bool PresetFromName(const std::string& name, Preset* preset) {
+    for (int i = 0; i <= static_cast<int>(Preset::KVFlatMulti); ++i) {
+        if (name == PresetName(static_cast<Preset>(i))) {
+            *preset = static_cast<Preset>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void World::reset() {
+    State& s = S();
+    Guard g(s.mutex);
+    s.configChecked = true;
+    s.configPath.clear();
+    s.configStamp = -1;
+    s.configError.clear();
+    s.monitors.clear();
+    s.found.clear();
+    s.strict = true;
+    s.screens.clear();
+    s.foundScreens.clear();
+    for (auto& [id, h] : s.handles) h->found = false;
+    s.screenSupport = true;
+    s.failures.clear();
+    s.journal.clear();
+}
+
+void World::loadBuiltIn() {
+    Guard g(S().mutex);
+    S().configChecked = true;
+    ApplyBuiltIn();
+}
+
+bool World::loadConfig(const std::string& path, std::string* error) {
+    Guard g(S().mutex);
+    S().configChecked = true;
+    return LoadConfigFile(path, error);
+}
+
+bool World::loadConfigText(const std::string& xml, std::string* error) {
+    State& s = S();
+    Guard g(s.mutex);
+    s.configChecked = true;
+    std::vector<Monitor> monitors;
+    std::vector<Screen> screens;
+    std::string why;
+    if (!LoadConfigXml(xml, &why, &monitors, &screens)) {
+        s.configError = why;
+        if (error) *error = why;
+        return false;
+    }
+    s.monitors = std::move(monitors);
+    s.screens.clear();
+    for (auto& sc : screens) {
+        sc.id = s.nextScreenId++;
+        s.screens.push_back(sc);
+    }
+    s.found.clear();
+    s.foundScreens.clear();
+    s.configError.clear();
+    return true;
+}
+
+std::string World::lastConfigError() {
+    Guard g(S().mutex);
+    return S().configError;
+}
+
+void World::addMonitor(Preset preset, const std::string& serial, const std::string& product) {
+    Guard g(S().mutex);
+    EnsureLoaded();
+    Monitor m = MakePreset(preset, serial, product);
+    if (Monitor* old = FindMonitor(serial, product)) *old = std::move(m);
+    else S().monitors.push_back(std::move(m));
+}
+
+void World::removeMonitor(const std::string& serial, const std::string& product) {
+    Guard g(S().mutex);
+    auto& v = S().monitors;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (it->serial == serial && it->product == product) {
+            v.erase(it);
+            return;
+        }
+}
+
+bool World::edit(const std::string& serial, const std::string& product, const std::function<void(Monitor&)>& fn) {
+    Guard g(S().mutex);
+    EnsureLoaded();
+    Monitor* m = FindMonitor(serial, product);
+    if (!m) return false;
+    fn(*m);
+    FixShape(*m);
+    return true;
+}
+
+bool World::monitor(const std::string& serial, const std::string& product, Monitor* out) {
+    Guard g(S().mutex);
+    EnsureLoaded();
+    Monitor* m = FindMonitor(serial, product);
+    if (!m) return false;
+    if (out) *out = *m;
+    return true;
+}
+
+void World::connect(const std::string& serial, const std::string& product, bool connected) {
+    edit(serial, product, [&](Monitor& m) { m.connected = connected; });
+}
+void World::setPower(const std::string& serial, const std::string& product, bool on) {
+    edit(serial, product, [&](Monitor& m) { m.power = on; });
+}
+void World::setKeyLock(const std::string& serial, const std::string& product, int state) {
+    edit(serial, product, [&](Monitor& m) { m.keyLock = state; });
+}
+void World::holdSelfCalibrationLock(const std::string& serial, const std::string& product, bool held) {
+    edit(serial, product, [&](Monitor& m) { m.selfCal.heldByOtherProgram = held; });
+}
+void World::setRunning(const std::string& serial, const std::string& product, int running) {
+    edit(serial, product, [&](Monitor& m) { m.selfCal.running = running; });
+}
+
+void World::setStrictFoundList(bool strict) {
+    Guard g(S().mutex);
+    S().strict = strict;
+}
+
+int World::addScreen(const Screen& screen) {
+    State& s = S();
+    Guard g(s.mutex);
+    EnsureLoaded();
+    Screen sc = screen;
+    sc.id = s.nextScreenId++;
+    s.screens.push_back(sc);
+    return sc.id;
+}
+
+void World::removeScreen(int id) {
+    Guard g(S().mutex);
+    auto& v = S().screens;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (it->id == id) {
+            v.erase(it);
+            return;
+        }
+}
+
+bool World::editScreen(int id, const std::function<void(Screen&)>& fn) {
+    Guard g(S().mutex);
+    Screen* sc = FindScreen(id);
+    if (!sc) return false;
+    fn(*sc);
+    sc->id = id;
+    return true;
+}
+
+bool World::screen(int id, Screen* out) {
+    Guard g(S().mutex);
+    Screen* sc = FindScreen(id);
+    if (!sc) return false;
+    if (out) *out = *sc;
+    return true;
+}
+
+void World::setScreenSupport(bool supported) {
+    Guard g(S().mutex);
+    S().screenSupport = supported;
+}
+
+void World::failNext(const std::string& function, int32_t status, int count, const std::string& serial) {
+    if (count <= 0) return;
+    Guard g(S().mutex);
+    S().failures.push_back({function, serial, status, count});
+}
+
+void World::failAlways(const std::string& function, int32_t status, const std::string& serial) {
+    Guard g(S().mutex);
+    S().failures.push_back({function, serial, status, -1});
+}
+
+void World::clearFailures() {
+    Guard g(S().mutex);
+    S().failures.clear();
+}
+
+std::vector<Call> World::journal() {
+    Guard g(S().mutex);
+    return {S().journal.begin(), S().journal.end()};
+}
+
+void World::clearJournal() {
+    Guard g(S().mutex);
+    S().journal.clear();
+}
+
+int World::liveHandles() {
+    Guard g(S().mutex);
+    return S().liveHandles;
+}
+
+}  // namespace lxsim

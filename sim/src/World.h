@@ -1,0 +1,98 @@
+#pragma once
+// Inner state of the simulated world, shared by the library's translation units.
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lxsim/Control.h"
+
+namespace lxsim::detail {
+
+struct ScreenHandle;
+
+// The EDID part of a screen handle has an address of its own, so that it can be a handle.
+struct EdidHandle {
+    ScreenHandle* owner = nullptr;
+};
+
+// A screen as the last MiFindScreens saw it. Handles are never freed while the process
+// lives, so a caller holding one can never reach freed memory.
+struct ScreenHandle {
+    int id = 0;
+    bool found = false;
+    Screen snapshot;
+    EdidHandle edid;
+};
+
+struct Failure {
+    std::string function, serial;
+    int32_t status = 0;
+    int remaining = 0;  // -1 = always
+};
+
+struct State {
+    std::recursive_mutex mutex;
+    std::vector<Monitor> monitors;
+    std::vector<std::pair<std::string, std::string>> found;
+    bool strict = true;
+
+    std::vector<Screen> screens;
+    int nextScreenId = 1;
+    std::map<int, std::unique_ptr<ScreenHandle>> handles;
+    std::vector<int> foundScreens;
+    bool screenSupport = true;
+
+    std::vector<Failure> failures;
+    std::deque<Call> journal;
+    std::FILE* trace = nullptr;
+    bool traceChecked = false;
+
+    bool configChecked = false;
+    std::string configPath;
+    long long configStamp = -1;
+    std::string configError;
+    int liveHandles = 0;
+};
+
+State& S();
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+// Loads LX_SIM_CONFIG (or the built-in set) on the first call.
+void EnsureLoaded();
+// Reloads the configuration file when it changed since it was loaded.
+void ReloadIfChanged();
+bool LoadConfigFile(const std::string& path, std::string* error);
+bool LoadConfigXml(const std::string& xml, std::string* error, std::vector<Monitor>* monitors,
+                   std::vector<Screen>* screens);
+Monitor MakePreset(Preset preset, const std::string& serial, const std::string& product);
+void ApplyBuiltIn();
+
+// Journal: one line per call, in memory and to LX_SIM_TRACE.
+void Record(const char* function, const char* serial, const char* product, const std::string& args);
+// The injected status of the next call of function on serial, if any.
+bool Injected(const char* function, const char* serial, int32_t* status);
+
+Monitor* FindMonitor(const std::string& serial, const std::string& product);
+Screen* FindScreen(int id);
+void FixShape(Monitor& m);  // keeps the skip table and store blocks in their shapes
+
+// Short argument text: values joined by ",".
+inline void AppendArg(std::ostringstream& out, const char* v) { out << '"' << (v ? v : "(null)") << '"'; }
+template <typename T>
+void AppendArg(std::ostringstream& out, const T& v) {
+    out << v;
+}
+template <typename... T>
+std::string Args(const T&... values) {
+    std::ostringstream out;
+    bool first = true;
+    ((out << (first ? "" : ","), AppendArg(out, values), first = false), ...);
+    return out.str();
+}
+
+}  // namespace lxsim::detail
