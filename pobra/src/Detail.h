@@ -67,6 +67,8 @@ long ParseHex(std::string_view text);
 
 // Resets every cached fact (tests only).
 void ResetCacheForTest();
+// Number of adapter records kept since load (tests only).
+size_t VgaPoolSizeForTest();
 
 // Address ordering for the IP list.
 struct InterfaceAddress {
