@@ -1,0 +1,166 @@
+// Application windows on a private X server (Xvfb) with windows this test creates itself.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstring>
+
+#include "PobraTestUtil.h"
+#include "pobra.h"
+
+extern char** environ;
+
+namespace {
+
+class PrivateDisplay {
+public:
+    PrivateDisplay() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr};
+        if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+        ::close(fds[1]);
+        char buffer[32] = {};
+        ssize_t n = pid_ > 0 ? ::read(fds[0], buffer, sizeof buffer - 1) : -1;
+        ::close(fds[0]);
+        if (n > 0) display_ = ":" + pobratest::Trimmed(buffer);
+    }
+    ~PrivateDisplay() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& name() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+struct Client {
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = 0;
+    explicit Client(const std::string& display) {
+        c = xcb_connect(display.c_str(), nullptr);
+        root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    }
+    ~Client() { xcb_disconnect(c); }
+    xcb_atom_t Atom(const char* name) {
+        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        xcb_atom_t a = r->atom;
+        std::free(r);
+        return a;
+    }
+    void Text(xcb_window_t w, const char* prop, const char* type, const std::string& value) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, Atom(prop), Atom(type), 8, static_cast<uint32_t>(value.size()),
+                            value.data());
+    }
+    void Words(xcb_window_t w, const char* prop, xcb_atom_t type, const std::vector<uint32_t>& values) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, Atom(prop), type, 32, static_cast<uint32_t>(values.size()),
+                            values.data());
+    }
+    xcb_window_t Window(const std::string& title, const std::string& wmClass, uint32_t pid, bool map = true,
+                        bool overrideRedirect = false) {
+        xcb_window_t w = xcb_generate_id(c);
+        uint32_t values[] = {overrideRedirect ? 1u : 0u};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+        if (!title.empty()) Text(w, "_NET_WM_NAME", "UTF8_STRING", title);
+        Text(w, "WM_CLASS", "STRING", wmClass);
+        Words(w, "_NET_WM_PID", XCB_ATOM_CARDINAL, {pid});
+        if (map) xcb_map_window(c, w);
+        return w;
+    }
+    void Sync() { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+};
+
+struct Row {
+    std::string title, process, localized, className;
+    int active;
+    bool operator<(const Row& o) const { return title < o.title; }
+    bool operator==(const Row&) const = default;
+};
+
+std::vector<Row> Snapshot() {
+    std::vector<Row> rows;
+    void* snap = PobraCreateCurrentApplicationWindowSnapshot();
+    EXPECT_NE(snap, nullptr);
+    for (unsigned i = 0; void* e = PobraEnumApplicationWindow(snap, i); ++i)
+        rows.push_back({PobraGetApplicationWindowTitle(e), PobraGetApplicationWindowProcessName(e),
+                        PobraGetApplicationWindowLocalizedName(e), PobraGetApplicationWindowClassName(e),
+                        PobraIsActiveApplicationWindow(e)});
+    PobraReleaseSnapshot(snap);
+    return rows;
+}
+
+}  // namespace
+
+TEST(Windows, NoDisplayGivesAnEmptySnapshot) {
+    lxtest::ScopedEnv display("DISPLAY", "");
+    EXPECT_TRUE(Snapshot().empty());
+    lxtest::ScopedEnv nowhere("DISPLAY", ":999");
+    EXPECT_TRUE(Snapshot().empty());
+}
+
+TEST(Windows, TopLevelWindowsOfAPrivateServer) {
+    if (!pobratest::HaveTool("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
+    PrivateDisplay server;
+    ASSERT_FALSE(server.name().empty());
+    lxtest::ScopedEnv display("DISPLAY", server.name());
+    Client x(server.name());
+    ASSERT_EQ(xcb_connection_has_error(x.c), 0);
+
+    uint32_t me = static_cast<uint32_t>(::getpid());
+    std::string self = pobra::detail::ReadSmallFile("/proc/self/comm").value_or("");
+    xcb_window_t editor = x.Window("Grüße – Editor", std::string("editor\0Editor\0", 14), me);
+    xcb_window_t untitled = x.Window("", std::string("blank\0Blank\0", 12), me);
+    x.Window("hidden", std::string("h\0Hidden\0", 9), me, false);
+    x.Window("popup", std::string("p\0Popup\0", 8), me, true, true);
+    xcb_window_t dock = x.Window("panel", std::string("d\0Dock\0", 7), me);
+    x.Words(dock, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {x.Atom("_NET_WM_WINDOW_TYPE_DOCK")});
+    xcb_window_t dialog = x.Window("Open file", std::string("o\0Dialog\0", 9), me);
+    x.Words(dialog, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {x.Atom("_NET_WM_WINDOW_TYPE_DIALOG")});
+    xcb_window_t ghost = x.Window("ghost", std::string("g\0Ghost\0", 8), 0x7FFFFFF0u);  // no such process
+    x.Sync();
+
+    // Without a window manager: the viewable, not override-redirect children of the root.
+    auto rows = Snapshot();
+    std::sort(rows.begin(), rows.end());
+    std::vector<Row> expected = {{"", self, self, "Blank", 0},
+                                 {"Grüße – Editor", self, self, "Editor", 0},
+                                 {"Open file", self, self, "Dialog", 0}};
+    EXPECT_EQ(rows, expected);
+
+    // Acting as the window manager: the client list (the unmapped window is listed, as a minimised one
+    // would be) and the active window.
+    xcb_window_t hidden = 0;
+    {
+        hidden = x.Window("minimised", std::string("m\0Mini\0", 7), me, false);
+        x.Words(x.root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW, {editor, untitled, hidden, dock, dialog, ghost});
+        x.Words(x.root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {dialog});
+        x.Sync();
+    }
+    rows = Snapshot();
+    expected = {{"Grüße – Editor", self, self, "Editor", 0},
+                {"", self, self, "Blank", 0},
+                {"minimised", self, self, "Mini", 0},
+                {"Open file", self, self, "Dialog", 1}};
+    EXPECT_EQ(rows, expected);
+
+    // A listed window that no longer exists is skipped, not fatal.
+    xcb_destroy_window(x.c, editor);
+    x.Sync();
+    rows = Snapshot();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].className, "Blank");
+
+    if (pobratest::HaveTool("xprop")) {
+        auto ref = pobratest::Shell("xprop -display " + server.name() + " -root _NET_ACTIVE_WINDOW");
+        EXPECT_NE(ref.out.find("window id #"), std::string::npos) << ref.out;
+    }
+}
