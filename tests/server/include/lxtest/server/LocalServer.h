@@ -1,0 +1,75 @@
+#pragma once
+// A scripted management server on 127.0.0.1 over HTTP or HTTPS.
+//
+// Every request is recorded (Recorder.h) before it is answered. The reply for a request is, in this
+// order: the next scripted reply queued for its command, the next one queued for any command, the
+// responder's answer, or the default for its command (RegisterPC: Result 0 with the PC code;
+// ClientReport of Type "PCInfo": Result 0 with the PollingInterval when one is set; any other
+// ClientReport: Result 0 and no commands; CheckConnectability: Connectability 1). A request whose
+// command is none of these gets 400.
+#include "lxtest/server/Recorder.h"
+#include "lxtest/server/Replies.h"
+#include "lxtest/server/TestCertificate.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace lxtest::server {
+
+struct LocalServerOptions {
+    bool https = false;
+    std::uint16_t port = 0;               // 0: a free port chosen by the system
+    std::string certificateFolder;        // where the HTTPS certificate goes; empty: a temporary folder
+    std::string pcCode = "PC-0001";
+    std::optional<std::string> pollingInterval;  // handed out in PCInfo replies when set
+    int maxThreads = 16;
+};
+
+class LocalServer {
+public:
+    // Matches any command in `script`.
+    static constexpr const char* AnyCommand = "*";
+
+    explicit LocalServer(LocalServerOptions options = {});
+    ~LocalServer();
+    LocalServer(const LocalServer&) = delete;
+    LocalServer& operator=(const LocalServer&) = delete;
+
+    std::uint16_t port() const;
+    bool https() const;
+    // "http[s]://127.0.0.1:<port><path>"
+    std::string url(const std::string& path = "/agent") const;
+    // The server certificate (PEM), for the agent's CertificateFile setting; "" over plain HTTP.
+    std::string certificateFile() const;
+    // A CA folder holding the certificate under its hash name; "" over plain HTTP.
+    std::string certificateFolder() const;
+
+    Recorder& recorder();
+    const Recorder& recorder() const;
+
+    // Queues a reply used once for the next request of that command ("RegisterPC", "ClientReport",
+    // "CheckConnectability", or AnyCommand).
+    void script(const std::string& command, Reply reply);
+    std::size_t pendingScripts(const std::string& command) const;
+    // Replaces the default reply of one command for good.
+    void setDefault(const std::string& command, Reply reply);
+    // Consulted after the queues; nullopt falls through to the default.
+    void setResponder(std::function<std::optional<Reply>(const RecordedRequest&)> responder);
+    void setPollingInterval(std::optional<std::string> pollingInterval);
+    void setPCCode(std::string pcCode);
+    // Called on the serving thread after each request is recorded.
+    void setObserver(std::function<void(const RecordedRequest&)> observer);
+
+    // Stops accepting, cuts stalled replies short and waits for the serving threads. Idempotent.
+    void stop();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace lxtest::server

@@ -1,0 +1,185 @@
+// lx_local_server: the local management server as a program, for the demo.
+//
+// The first line of stdout is the chosen port; over HTTPS the second is "certificate <path>".
+// Each request adds one line to the --log file. SIGTERM or SIGINT ends the program with a summary
+// of what it received (on stdout and in the log file).
+#include "lxtest/server/LocalServer.h"
+
+#include <Poco/DateTimeFormatter.h>
+#include <Poco/Timestamp.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using lxtest::server::LocalServer;
+using lxtest::server::LocalServerOptions;
+using lxtest::server::RecordedRequest;
+
+void Usage(std::ostream& out) {
+    out << "usage: lx_local_server [--port N] [--https] [--cert-dir DIR] [--polling-interval N]\n"
+           "                       [--pc-code CODE] [--log FILE]\n"
+           "  --port N              port on 127.0.0.1 (0, the default: a free port)\n"
+           "  --https               serve HTTPS with a self-signed certificate made at start\n"
+           "  --cert-dir DIR        folder for that certificate (default: a temporary folder)\n"
+           "  --polling-interval N  PollingInterval handed out in PC-report replies\n"
+           "  --pc-code CODE        PC code handed out on registration (default PC-0001)\n"
+           "  --log FILE            one line per request, and the summary at the end\n";
+}
+
+struct Counts {
+    std::mutex mutex;
+    unsigned registrations = 0;
+    unsigned pcReports = 0;
+    unsigned commandSetReports = 0;
+    unsigned other = 0;
+    std::map<std::string, unsigned> monitorReports;  // "product(serial)" -> count
+};
+
+std::string Describe(const RecordedRequest& r) {
+    std::ostringstream line;
+    line << Poco::DateTimeFormatter::format(Poco::Timestamp(), "%Y-%m-%d %H:%M:%S") << " #" << r.index + 1 << ' '
+         << r.method << ' ' << r.target << ' ' << (r.command.empty() ? "-" : r.command);
+    const std::string type = r.reportType();
+    if (!type.empty()) line << " Type=" << type;
+    if (r.has("Monitor")) line << " Monitor=" << r.monitorProduct() << '(' << r.monitorSerial() << ')';
+    if (!r.xml) line << " (no XML document)";
+    return line.str();
+}
+
+std::string Summary(Counts& counts) {
+    std::lock_guard<std::mutex> lock(counts.mutex);
+    std::ostringstream out;
+    out << "registrations: " << counts.registrations << '\n'
+        << "pc reports: " << counts.pcReports << '\n';
+    unsigned monitors = 0;
+    for (const auto& entry : counts.monitorReports) monitors += entry.second;
+    out << "monitor reports: " << monitors << '\n';
+    for (const auto& [monitor, n] : counts.monitorReports) out << "  " << monitor << ": " << n << '\n';
+    out << "command set reports: " << counts.commandSetReports << '\n'
+        << "other requests: " << counts.other << '\n';
+    return out.str();
+}
+
+void Count(Counts& counts, const RecordedRequest& r) {
+    std::lock_guard<std::mutex> lock(counts.mutex);
+    const std::string type = r.reportType();
+    if (r.command == "RegisterPC") ++counts.registrations;
+    else if (r.command == "ClientReport" && type == "PCInfo") ++counts.pcReports;
+    else if (r.command == "ClientReport" && (type == "SimpleMonitorInfo" || type == "DetailMonitorInfo"))
+        ++counts.monitorReports[r.monitorProduct() + "(" + r.monitorSerial() + ")"];
+    else if (r.command == "ClientReport" && (type == "CommandSetA" || type == "CommandSetB")) ++counts.commandSetReports;
+    else ++counts.other;
+}
+
+bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    value = std::strtoul(text.c_str(), nullptr, 10);
+    return errno == 0 && value <= max;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    LocalServerOptions options;
+    std::string logPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::cerr << "lx_local_server: " << arg << " needs a value\n";
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--port") {
+            unsigned long port = 0;
+            if (!ParseUnsigned(next(), 65535, port)) {
+                std::cerr << "lx_local_server: bad port\n";
+                return 2;
+            }
+            options.port = static_cast<std::uint16_t>(port);
+        } else if (arg == "--https") {
+            options.https = true;
+        } else if (arg == "--cert-dir") {
+            options.certificateFolder = next();
+        } else if (arg == "--polling-interval") {
+            options.pollingInterval = next();
+        } else if (arg == "--pc-code") {
+            options.pcCode = next();
+        } else if (arg == "--log") {
+            logPath = next();
+        } else if (arg == "--help" || arg == "-h") {
+            Usage(std::cout);
+            return 0;
+        } else {
+            std::cerr << "lx_local_server: unknown option " << arg << '\n';
+            Usage(std::cerr);
+            return 2;
+        }
+    }
+
+    // Block the stop signals before any thread starts, so that only sigwait below sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    std::ofstream log;
+    if (!logPath.empty()) {
+        log.open(logPath, std::ios::out | std::ios::trunc);
+        if (!log) {
+            std::cerr << "lx_local_server: cannot open " << logPath << '\n';
+            return 1;
+        }
+    }
+    std::mutex logMutex;
+    bool logFailed = false;
+    auto writeLog = [&](const std::string& text) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        if (!log.is_open() || logFailed) return;
+        log << text;
+        log.flush();
+        if (!log) {
+            logFailed = true;
+            std::cerr << "lx_local_server: cannot write " << logPath << '\n';
+        }
+    };
+
+    Counts counts;
+    try {
+        LocalServer server(options);
+        server.setObserver([&](const RecordedRequest& r) {
+            Count(counts, r);
+            writeLog(Describe(r) + '\n');
+        });
+        std::cout << server.port() << std::endl;
+        if (server.https()) std::cout << "certificate " << server.certificateFile() << std::endl;
+
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server.stop();
+    } catch (const std::exception& e) {
+        std::cerr << "lx_local_server: " << e.what() << '\n';
+        return 1;
+    }
+
+    const std::string summary = Summary(counts);
+    std::cout << summary << std::flush;
+    writeLog(summary);
+    if (log.is_open()) {
+        log.close();
+        if (!log || logFailed) return 1;
+    }
+    return 0;
+}
