@@ -102,6 +102,7 @@ double InverseCameraCurve(double v, double a, double b) {
     return std::pow((v + (a - 1.0)) / a, 1.0 / 0.45);
 }
 
+// SMPTE ST 2084: signal to luminance as a fraction of 10000 cd/m2.
 double PqEotf(double v) {
     const double m1 = 2610.0 / 16384.0;
     const double m2 = 2523.0 / 4096.0 * 128.0;
@@ -287,7 +288,7 @@ int Colour_getStandardLut(double* t, int size, int code) {
     case 5: curve = [](double v) { return InverseCameraCurve(v, 1.09929682680944, 0.018053968510807); }; break;
     case 4: curve = [](double v) { return std::pow(v, 2.4); }; break;
     case 7: curve = [](double v) { return std::pow(v, 2.6); }; break;
-    case 10: curve = [](double v) { return PqEotf(v) / 10000.0; }; break;
+    case 10: curve = PqEotf; break;  // luminance / 10000 cd/m2
     case 11: curve = HlgInverseOetf; break;
     default: return COLOUR_ERROR;
     }
