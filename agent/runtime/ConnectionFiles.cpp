@@ -1,0 +1,174 @@
+#include "runtime/ConnectionFiles.h"
+
+#include <Poco/Environment.h>
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+
+#include "lx/XML.h"
+#include "lx/orvane/AgentFiles.h"
+#include "lx/orvane/Logger.h"
+#include "runtime/DataFolder.h"
+#include "runtime/LogLine.h"
+#include "runtime/TextFile.h"
+
+namespace lx::orvane {
+namespace {
+
+const char kConnectionTag[] = "<Connection> ";
+const char kConfigTag[] = "<Config> ";
+const int kExpectedFailure = 1;
+
+lx::XMLElement ParseRoot(lx::XMLDocument& document, const std::string& path) {
+    if (!document.Parse(ReadTextFile(path))) throw Poco::Exception("Cannot parse xml string.");
+    lx::XMLElement root = document.RootElement();
+    if (root.IsNull()) throw Poco::Exception("Cannot parse xml string.");
+    return root;
+}
+
+void ReadVersion(const lx::XMLElement& root, lx::OptionalUnsigned& version) {
+    uint32_t value = version.value;
+    if (!root.GetAttributeUnsigned("Version", value).IsNull()) version = value;
+}
+
+// Element present: flag on; its text, when the first child is text, becomes the value.
+bool ReadText(const lx::XMLElement& root, const char* name, lx::OptionalString& field) {
+    if (root.GetChildText(name, field.value).IsNull()) return false;
+    field.isSet = true;
+    return true;
+}
+
+std::string NotFound(const std::string& name) { return name + " tag is not found."; }
+
+void WriteDocument(const lx::XMLDocument& document, const std::string& path) {
+    // Printed whole before the file is touched; other programs may hold write access to the
+    // file but not to its folder, so it is rewritten where it stands.
+    const std::string text = document.Print(true);
+    WriteTextFile(path, text, 0644);
+    GrantEveryoneAccess(path);
+}
+
+}  // namespace
+
+ConnectionRecord& GetConnectionRecord() {
+    static ConnectionRecord record;
+    return record;
+}
+
+ConfigRecord& GetConfigRecord() {
+    static ConfigRecord record;
+    return record;
+}
+
+bool LoadConnectionFile(ConnectionRecord& record, const std::string& path) {
+    record = ConnectionRecord();
+    try {
+        lx::XMLDocument document;
+        lx::XMLElement root = ParseRoot(document, path);
+        ReadVersion(root, record.Version);
+        ReadText(root, "URL", record.URL);
+        if (record.URL.value.empty()) throw Poco::Exception(NotFound("URL"));
+        ReadText(root, "ConnectionCode", record.ConnectionCode);
+        if (record.ConnectionCode.value.empty()) throw Poco::Exception(NotFound("ConnectionCode"));
+        ReadText(root, "GroupName", record.GroupName);
+        uint32_t groupId = 0;
+        if (!root.GetChild("GroupID").GetUnsigned(groupId).IsNull()) record.GroupID = groupId;
+        record.valid = true;
+        return true;
+    } catch (const Poco::Exception& e) {
+        GetLogStream().error() << kConnectionTag << FailureMessage(e) << std::endl;
+    } catch (const std::exception& e) {
+        GetLogStream().error() << kConnectionTag << e.what() << std::endl;
+    }
+    return false;
+}
+
+bool WriteConnectionRecord(const ConnectionRecord& record, const std::string& path) {
+    try {
+        lx::XMLDocument document;
+        lx::XMLElement root = document.AddRootElement("Connection");
+        root.SetAttributeUnsigned("Version", record.Version.value);
+        root.AddChildOptionalText("URL", record.URL);
+        root.AddChildOptionalText("ConnectionCode", record.ConnectionCode);
+        root.AddChildOptionalText("GroupName", record.GroupName);
+        root.AddChildOptionalUnsigned("GroupID", record.GroupID);
+        WriteDocument(document, path);
+        return true;
+    } catch (const Poco::Exception& e) {
+        GetLogStream().error() << kConnectionTag << FailureMessage(e) << std::endl;
+    } catch (const std::exception& e) {
+        GetLogStream().error() << kConnectionTag << e.what() << std::endl;
+    }
+    return false;
+}
+
+bool WriteConnectionFile(const char* path, const char* url, const char* connectionCode, const char* groupName,
+                         unsigned groupId) {
+    if (!path || !url || !connectionCode || !groupName) {
+        GetLogStream().error() << kConnectionTag << "WriteConnectionFile: a null argument." << std::endl;
+        return false;
+    }
+    ConnectionRecord record;
+    record.URL = url;
+    record.ConnectionCode = connectionCode;
+    record.GroupName = groupName;
+    record.GroupID = groupId;
+    return WriteConnectionRecord(record, path);
+}
+
+bool LoadConfigFile(ConfigRecord& record, const std::string& path) {
+    record = ConfigRecord();
+    try {
+        lx::XMLDocument document;
+        lx::XMLElement root = ParseRoot(document, path);
+        ReadVersion(root, record.Version);
+        try {
+            GetLogStream().information() << kConfigTag << "PC: " << Poco::Environment::nodeName() << std::endl;
+        } catch (const Poco::Exception&) {
+        }
+        if (!ReadText(root, "PCCode", record.PCCode)) throw Poco::Exception(NotFound("PCCode"), kExpectedFailure);
+        GetLogStream().information() << kConfigTag << "PCCode: " << record.PCCode.value << std::endl;
+        if (!ReadText(root, "ConnectionCode", record.ConnectionCode)) {
+            throw Poco::Exception(NotFound("ConnectionCode"), kExpectedFailure);
+        }
+        GetLogStream().information() << kConfigTag << "ConnectionCode: " << record.ConnectionCode.value << std::endl;
+        if (record.ConnectionCode.value != GetConnectionRecord().ConnectionCode.value) {
+            Poco::File file(path);
+            if (file.exists()) file.remove();
+            throw Poco::Exception("Connection code is different from Connection file.", kExpectedFailure);
+        }
+        GetLogStream().information() << kConfigTag << "Load: " << path << std::endl;
+        return true;
+    } catch (const Poco::FileNotFoundException& e) {
+        GetLogStream().information() << kConfigTag << "No config: " << FailureMessage(e) << std::endl;
+    } catch (const Poco::Exception& e) {
+        Poco::LogStream& log = GetLogStream();
+        (e.code() == kExpectedFailure ? log.warning() : log.error()) << kConfigTag << FailureMessage(e) << std::endl;
+    } catch (const std::exception& e) {
+        GetLogStream().error() << kConfigTag << e.what() << std::endl;
+    }
+    return false;
+}
+
+bool WriteConfigFile(const ConfigRecord& record, const std::string& path) {
+    try {
+        lx::XMLDocument document;
+        lx::XMLElement root = document.AddRootElement("Config");
+        root.SetAttributeUnsigned("Version", record.Version.value);
+        root.AddChildOptionalText("PCCode", record.PCCode);
+        root.AddChildOptionalText("ConnectionCode", record.ConnectionCode);
+        GetLogStream().information() << kConfigTag << "PCCode: " << record.PCCode.value << std::endl;
+        GetLogStream().information() << kConfigTag << "ConnectionCode: " << record.ConnectionCode.value << std::endl;
+        WriteDocument(document, path);
+        GetLogStream().information() << kConfigTag << "Create: " << path << std::endl;
+        return true;
+    } catch (const Poco::Exception& e) {
+        GetLogStream().error() << kConfigTag << FailureMessage(e) << std::endl;
+    } catch (const std::exception& e) {
+        GetLogStream().error() << kConfigTag << e.what() << std::endl;
+    }
+    return false;
+}
+
+std::string GetDefaultConfigFilePath(bool createFolders) { return GetProgramDataFolder(createFolders) + "/config.xml"; }
+
+}  // namespace lx::orvane

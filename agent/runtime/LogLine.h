@@ -1,0 +1,23 @@
+#pragma once
+// Helpers for building log lines.
+#include <string>
+
+namespace Poco {
+class Exception;
+}
+
+namespace lx::orvane {
+
+// "[Thread_ID: <id>] " followed by the text; with strip, carriage returns and line feeds of the
+// text are removed first so that a whole XML document stays one line.
+std::string AddThreadIdPrefix(const std::string& text, bool strip = false);
+
+// The message of a caught failure as a log line shows it: the bare message for a failure the
+// agent raised itself, the exception's name and message for any other POCO failure.
+std::string FailureMessage(const Poco::Exception& failure);
+
+// Applies a level name to the root logger; on a name the logger refuses, keeps the level and
+// writes a warning (prefix, then the reason) instead of throwing. True when applied.
+bool ApplyLogLevel(const std::string& level, const std::string& tag);
+
+}  // namespace lx::orvane

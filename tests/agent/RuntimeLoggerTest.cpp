@@ -1,0 +1,173 @@
+// The log: channel tree, line format, rotation, whole lines from many threads, and a log that
+// keeps working after a channel failed.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <Poco/Logger.h>
+#include <gtest/gtest.h>
+
+#include "RuntimeFixture.h"
+#include "lx/orvane/Logger.h"
+#include "runtime/LogLine.h"
+
+namespace fs = std::filesystem;
+using lx::orvane::GetLogStream;
+
+namespace {
+
+class RuntimeLogger : public lxtest::RuntimeTest {};
+
+// A file of the given size that costs no disk (a hole).
+void MakeSparse(const fs::path& path, off_t size) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    close(fd);
+}
+
+}  // namespace
+
+TEST_F(RuntimeLogger, LineFormatAndPriorities) {
+    GetLogStream().information() << "<Application> started" << std::endl;
+    GetLogStream().error() << "<Config> broken" << std::endl;
+    GetLogStream().trace() << "<Request> detail" << std::endl;
+    GetLogStream().warning() << std::endl;  // an empty line is not logged
+
+    std::vector<std::string> lines;
+    std::istringstream in(LogText());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << LogText();
+    const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:?\d\d)\t)");
+    EXPECT_TRUE(std::regex_search(lines[0], stamp)) << "[" << lines[0] << "]";
+    EXPECT_TRUE(lines[0].ends_with("\t[Information]\t<Application> started"));
+    EXPECT_TRUE(lines[1].ends_with("\t[Error]\t<Config> broken"));
+    EXPECT_TRUE(lines[2].ends_with("\t[Trace]\t<Request> detail"));
+}
+
+TEST_F(RuntimeLogger, SetupLoggerResetsTheLevelAndReplacesTheTree) {
+    fs::path second = root_ / "second.log";
+    lx::orvane::SetupLogger(second.string(), false, false);
+    EXPECT_EQ(Poco::Logger::root().getLevel(), Poco::Message::PRIO_INFORMATION);
+    GetLogStream().debug() << "hidden" << std::endl;
+    GetLogStream().information() << "shown" << std::endl;
+    EXPECT_EQ(Read(second).find("hidden"), std::string::npos);
+    EXPECT_NE(Read(second).find("shown"), std::string::npos);
+    EXPECT_EQ(LogText().find("shown"), std::string::npos);  // the first tree is gone
+}
+
+TEST_F(RuntimeLogger, NothingIsLoggedWithoutATree) {
+    lx::orvane::ReleaseLogger();
+    GetLogStream().information() << "before setup" << std::endl;
+    lx::orvane::SetupLogger("", false, false);  // no file, no console: goes nowhere, fails nowhere
+    GetLogStream().information() << "nowhere" << std::endl;
+    lx::orvane::SetupLogger(logFile_.string(), false, false);
+    GetLogStream().information() << "after setup" << std::endl;
+    EXPECT_EQ(LogText().find("before setup"), std::string::npos);
+    EXPECT_EQ(LogText().find("nowhere"), std::string::npos);
+    EXPECT_NE(LogText().find("after setup"), std::string::npos);
+}
+
+TEST_F(RuntimeLogger, AFailedChannelNeverSilencesTheStream) {
+    lx::orvane::SetupLogger((root_ / "no" / "such" / "folder" / "x.log").string(), false, false);
+    EXPECT_NO_THROW(GetLogStream().information() << "lost line" << std::endl);
+    EXPECT_TRUE(GetLogStream().good());
+    lx::orvane::SetupLogger(logFile_.string(), false, false);
+    GetLogStream().information() << "kept line" << std::endl;
+    EXPECT_TRUE(Logged("[Information]\tkept line")) << LogText();
+}
+
+TEST_F(RuntimeLogger, RotationPastTenMegabytesKeepsFiveArchives) {
+    lx::orvane::ReleaseLogger();
+    // Five archives already, the oldest marked, and a live file just past the limit.
+    // Archive n is n + 1 hours old, as rotation would have left them.
+    const auto now = fs::file_time_type::clock::now();
+    for (int i = 0; i < 5; ++i) {
+        fs::path archive = Write("test.log." + std::to_string(i), "archive " + std::to_string(i) + "\n");
+        fs::last_write_time(archive, now - std::chrono::hours(i + 1));
+    }
+    MakeSparse(logFile_, 10 * 1024 * 1024 + 1);
+    lx::orvane::SetupLogger(logFile_.string(), false, false);
+    GetLogStream().information() << "fresh line" << std::endl;
+    lx::orvane::ReleaseLogger();
+
+    std::set<std::string> archives;
+    for (const auto& entry : fs::directory_iterator(root_.path())) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with("test.log.")) archives.insert(name);
+    }
+    EXPECT_EQ(archives, (std::set<std::string>{"test.log.0", "test.log.1", "test.log.2", "test.log.3", "test.log.4"}));
+    EXPECT_GE(fs::file_size(root_ / "test.log.0"), 10u * 1024 * 1024);  // the full file moved away
+    EXPECT_EQ(Read(root_ / "test.log.1"), "archive 0\n");               // the others moved up one
+    EXPECT_NE(LogText().find("fresh line"), std::string::npos);
+    EXPECT_LT(fs::file_size(logFile_), 1024u);
+    for (const auto& name : archives) EXPECT_NE(Read(root_ / name), "archive 4\n");  // the oldest is gone
+}
+
+TEST_F(RuntimeLogger, ManyThreadsLoseNoLineAndSplitNone) {
+    const int kThreads = 8, kLines = 1000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i) {
+                GetLogStream().information() << "<T" << t << "> line " << i << " of thread " << t << " end" << std::endl;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+
+    std::set<std::string> seen;
+    const std::regex whole(R"(\[Information\]\t<T(\d)> line (\d+) of thread (\d) end)");
+    for (const std::string& line : LogLines()) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, whole)) << line;
+        ASSERT_EQ(match[1], match[3]) << line;
+        seen.insert(line);
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
+}
+
+TEST_F(RuntimeLogger, PrioritySticksPerThread) {
+    GetLogStream().error();
+    std::thread([] { GetLogStream() << "from other" << std::endl; }).join();
+    GetLogStream() << "from main" << std::endl;
+    EXPECT_TRUE(Logged("[Information]\tfrom other"));
+    EXPECT_TRUE(Logged("[Error]\tfrom main"));
+}
+
+TEST_F(RuntimeLogger, SetLogLevelNamesAndNumbers) {
+    const struct {
+        const char* text;
+        int level;
+    } good[] = {{"none", 0}, {"FATAL", 1}, {"critical", 2}, {"Error", 3}, {"warning", 4},
+                {"notice", 5}, {"information", 6}, {"debug", 7}, {"trace", 8}, {"1", 1}, {"8", 8}};
+    for (const auto& c : good) {
+        SCOPED_TRACE(c.text);
+        lx::orvane::SetLogLevel(c.text);
+        EXPECT_EQ(Poco::Logger::root().getLevel(), c.level);
+    }
+    lx::orvane::SetLogLevel("warning");
+    for (const char* bad : {"loud", "9", "0x3", ""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_ANY_THROW(lx::orvane::SetLogLevel(bad));
+        EXPECT_EQ(Poco::Logger::root().getLevel(), Poco::Message::PRIO_WARNING);
+    }
+}
+
+TEST_F(RuntimeLogger, ThreadIdPrefix) {
+    const std::string id = std::to_string(gettid());
+    EXPECT_EQ(lx::orvane::AddThreadIdPrefix("<Request> <a>\r\n<b/>\n</a>", true),
+              "[Thread_ID: " + id + "] <Request> <a><b/></a>");
+    GetLogStream().information() << lx::orvane::AddThreadIdPrefix("one\ntwo") << std::endl;
+    EXPECT_TRUE(Logged("[Information]\t[Thread_ID: " + id + "] one"));
+    EXPECT_TRUE(Logged("[Information]\ttwo"));
+    std::string other;
+    std::thread([&] { other = lx::orvane::AddThreadIdPrefix("x"); }).join();
+    EXPECT_NE(other, "[Thread_ID: " + id + "] x");
+}
