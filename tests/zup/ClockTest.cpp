@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <ctime>
 
 namespace {
@@ -34,10 +35,11 @@ TEST(ZupClock, MillisecondsSinceMidnightUtc) {
 
 TEST(ZupClock, UsageTimeIsTheUserCpuTimeInMicroseconds) {
     const double before = UserMicros();
-    // Burn some user time so the reading must move.
+    // Burn some user time so the reading must move (arithmetic only: no system calls).
     volatile double sink = 0;
-    const clock_t start = clock();
-    while (clock() - start < CLOCKS_PER_SEC / 50) sink = sink + 1.0;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(30))
+        for (int i = 0; i < 10000; ++i) sink = sink + 1.0;
     const double value = zup_get_usage_time();
     const double after = UserMicros();
     EXPECT_GE(value, before);

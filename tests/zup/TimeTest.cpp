@@ -9,7 +9,6 @@
 #include <cstring>
 #include <ostream>
 #include <ctime>
-#include <regex>
 #include <string>
 
 using lxtest::ScopedEnv;
@@ -44,6 +43,26 @@ const ZoneCase kZones[] = {
     {"<-0330>3:30", -210, "-0330"},
     {kAlwaysDst, -300, "-0400"},
 };
+
+// Splits "YYYYMMDDThhmmss[.mmm]<zone>" into its stamp and zone; false when the
+// text has another shape.
+bool SplitIso(const std::string& text, bool withMs, std::string& stamp, std::string& zone) {
+    auto digits = [&](std::size_t from, std::size_t count) {
+        if (from + count > text.size()) return false;
+        for (std::size_t i = from; i < from + count; ++i)
+            if (text[i] < '0' || text[i] > '9') return false;
+        return true;
+    };
+    if (!digits(0, 8) || text.size() < 9 || text[8] != 'T' || !digits(9, 6)) return false;
+    std::size_t at = 15;
+    if (withMs) {
+        if (text.size() < 16 || text[15] != '.' || !digits(16, 3)) return false;
+        at = 19;
+    }
+    stamp = text.substr(0, 15);
+    zone = text.substr(at);
+    return zone == "Z" || (zone.size() == 5 && (zone[0] == '+' || zone[0] == '-') && digits(at + 1, 4));
+}
 
 void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.tz; }
 
@@ -81,8 +100,6 @@ TEST_P(Zones, DifferenceIsTheStandardOffset) {
 TEST_P(Zones, LocalTimeStringNamesTheInstantWithItsOwnOffset) {
     ScopedZone zone(GetParam().tz);
     zup_time_set_local_time_iso_string_stub(nullptr);
-    const std::regex withMs(R"((\d{8}T\d{6})\.(\d{3})(Z|[+-]\d{4}))");
-    const std::regex withoutMs(R"((\d{8}T\d{6})(Z|[+-]\d{4}))");
 
     for (int ms : {1, 0}) {
         char out[32];
@@ -91,9 +108,9 @@ TEST_P(Zones, LocalTimeStringNamesTheInstantWithItsOwnOffset) {
         zup_time_get_local_time_iso_string(ms, out);
         const time_t after = time(nullptr);
         EXPECT_EQ(out[25], '#');
-        std::cmatch m;
-        ASSERT_TRUE(std::regex_match(out, m, ms ? withMs : withoutMs)) << out;
-        const std::string got = m[1].str() + "|" + m[ms ? 3 : 2].str();
+        std::string stamp, zoneText;
+        ASSERT_TRUE(SplitIso(out, ms, stamp, zoneText)) << out;
+        const std::string got = stamp + "|" + zoneText;
         const std::string suffix = GetParam().printedSuffix;
         EXPECT_TRUE(got == Expected(before, suffix.c_str()) || got == Expected(after, suffix.c_str()))
             << got << " vs " << Expected(before, suffix.c_str());
@@ -191,12 +208,13 @@ TEST(ZupTime, OverrideReplacesTheClockUntilCleared) {
     zup_time_get_local_time_iso_string(1, nullptr);
 
     ScopedZone zone("UTC0");
-    const std::regex clock(R"(\d{8}T\d{6}Z)");
     for (const char* off : {"", static_cast<const char*>(nullptr)}) {
         zup_time_set_local_time_iso_string_stub("stub");
         zup_time_set_local_time_iso_string_stub(off);
         char out[25];
         zup_time_get_local_time_iso_string(0, out);
-        EXPECT_TRUE(std::regex_match(out, clock)) << out;
+        std::string stamp, zoneText;
+        EXPECT_TRUE(SplitIso(out, false, stamp, zoneText)) << out;
+        EXPECT_EQ(zoneText, "Z");
     }
 }
