@@ -73,6 +73,7 @@ bool TextTag::encode(Writer& w) const {
 void TextDescriptionTag::decode(Reader& r) {
     r.skip(4);
     uint32_t count = r.u32();
+    if (!r.fits(r.pos(), count)) throw ParseError("ASCII part past the tag");
     std::string s(count, '\0');
     r.bytes(s.data(), count);
     ascii.assign(s.c_str());
