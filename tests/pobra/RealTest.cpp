@@ -21,6 +21,10 @@ namespace fs = std::filesystem;
 
 extern char** environ;
 
+// glibc 2.36's newlocale keeps the split LOCPATH list of every call that finds LOCPATH set; only the
+// locale test sets it. Not a leak of the library (each newlocale is paired with freelocale).
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 class RealMachine : public ::testing::Test {
 protected:
     void SetUp() override {
