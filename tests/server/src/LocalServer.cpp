@@ -178,7 +178,7 @@ struct LocalServer::Impl {
                                             std::move(headers), std::move(body));
         record.secure = options.https;
         record.peer = request.clientAddress().toString();
-        recorder.add(record);
+        record.index = recorder.add(record);
         std::function<void(const RecordedRequest&)> notify;
         {
             std::lock_guard<std::mutex> lock(mutex);

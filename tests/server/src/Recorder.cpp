@@ -67,13 +67,16 @@ RecordedRequest MakeRecord(std::string method, std::string target, std::string v
     return r;
 }
 
-void Recorder::add(RecordedRequest request) {
+std::size_t Recorder::add(RecordedRequest request) {
+    std::size_t index = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        request.index = requests_.size();
+        index = requests_.size();
+        request.index = index;
         requests_.push_back(std::move(request));
     }
     changed_.notify_all();
+    return index;
 }
 
 std::vector<RecordedRequest> Recorder::requests() const {

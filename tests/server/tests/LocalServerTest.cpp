@@ -312,7 +312,11 @@ TEST(LocalServerTest, RecorderUnderConcurrentClientsAndWaiting) {
     EXPECT_TRUE(server.recorder().waitForRequests(clients, 5s));
     for (std::thread& t : threads) t.join();
     std::vector<std::string> targets;
-    for (const RecordedRequest& r : server.recorder().requests()) targets.push_back(r.target);
+    const auto seen = server.recorder().requests();
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].index, i);
+        targets.push_back(seen[i].target);
+    }
     std::sort(targets.begin(), targets.end());
     ASSERT_EQ(targets.size(), static_cast<std::size_t>(clients));
     for (int i = 0; i < clients; ++i) EXPECT_EQ(targets[static_cast<std::size_t>(i)], "/c" + std::to_string(i));
@@ -366,6 +370,28 @@ TEST(LocalServerTest, HttpsVerificationTable) {
         EXPECT_TRUE(r.secure);
         EXPECT_EQ(r.command, "RegisterPC");
     }
+}
+
+TEST(LocalServerTest, CutAndSlowRepliesOverHttps) {
+    LocalServer server(Options(true));
+    const std::string ok = PCInfoReply("30");
+    client::Options options;
+    options.caLocation = server.certificateFile();
+    const std::string body = FormBody("ClientReport", ReportDocument("PCInfo"));
+
+    server.script("ClientReport", Reply::ClosedMidBody(ok, 20));
+    Outcome out = Post(server.url(), body, options);
+    EXPECT_EQ(out.response.getContentLength64(), static_cast<Poco::Int64>(ok.size()));
+    EXPECT_EQ(out.body, ok.substr(0, 20));
+
+    server.script("ClientReport", Reply::SlowBody(ok, 200ms));
+    out = Post(server.url(), body, options);
+    EXPECT_FALSE(out.failed) << out.error;
+    EXPECT_GE(out.elapsed, 190ms);
+    EXPECT_EQ(out.body, ok);
+
+    server.script("ClientReport", Reply::CloseWithoutReply());
+    EXPECT_TRUE(Post(server.url(), body, options).failed);
 }
 
 TEST(FullBacklogListenerTest, ConnectWaitsForItsTimeOut) {

@@ -70,7 +70,8 @@ RecordedRequest MakeRecord(std::string method, std::string target, std::string v
 // Thread-safe list of recorded requests.
 class Recorder {
 public:
-    void add(RecordedRequest request);
+    // Keeps the request and returns the index it was given.
+    std::size_t add(RecordedRequest request);
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> byCommand(const std::string& command) const;
     std::size_t size() const;

@@ -1,0 +1,78 @@
+// The standalone program as the demo runs it: a real process on a free port, stopped by SIGTERM.
+#include "ClientHelpers.h"
+#include "TempDir.h"
+
+#include <Poco/PipeStream.h>
+#include <Poco/Process.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+namespace lxtest::server {
+namespace {
+
+using client::FormBody;
+using client::Post;
+using client::ReportDocument;
+
+std::string Monitor(const std::string& serial, const std::string& product) {
+    return "<Monitor><MonitorSerial>" + serial + "</MonitorSerial><MonitorProduct>" + product +
+           "</MonitorProduct></Monitor>";
+}
+
+TEST(LocalServerProgramTest, ServesLogsAndSummarisesOnSigterm) {
+    TempDir dir("lx-local-server-program");
+    const std::string logFile = (dir / "requests.log").string();
+
+    for (const bool https : {false, true}) {
+        SCOPED_TRACE(https ? "https" : "http");
+        std::vector<std::string> args = {"--polling-interval", "7", "--log", logFile};
+        if (https) {
+            args.push_back("--https");
+            args.push_back("--cert-dir");
+            args.push_back(dir.str());
+        }
+        Poco::Pipe out;
+        Poco::ProcessHandle process = Poco::Process::launch(LX_LOCAL_SERVER_PROGRAM, args, nullptr, &out, nullptr);
+        Poco::PipeInputStream stdoutStream(out);
+        std::string line;
+        ASSERT_TRUE(std::getline(stdoutStream, line));
+        const int port = std::stoi(line);
+        ASSERT_GT(port, 0);
+        client::Options options;
+        std::string url = "http://127.0.0.1:" + line + "/agent";
+        if (https) {
+            ASSERT_TRUE(std::getline(stdoutStream, line));
+            ASSERT_EQ(line.rfind("certificate ", 0), 0u) << line;
+            options.caLocation = line.substr(12);
+            url = "https://127.0.0.1:" + std::to_string(port) + "/agent";
+        }
+
+        EXPECT_FALSE(Post(url, FormBody("RegisterPC", ReportDocument("")), options).failed);
+        const auto pc = Post(url, FormBody("ClientReport", ReportDocument("PCInfo")), options);
+        EXPECT_NE(pc.body.find("<PollingInterval>7</PollingInterval>"), std::string::npos) << pc.body;
+        for (const char* serial : {"A1", "B2", "A1"})
+            Post(url, FormBody("ClientReport", ReportDocument("SimpleMonitorInfo", Monitor(serial, "KV1101"))), options);
+
+        ASSERT_EQ(::kill(process.id(), SIGTERM), 0);
+        std::string rest(std::istreambuf_iterator<char>(stdoutStream), {});
+        EXPECT_EQ(process.wait(), 0);
+        EXPECT_NE(rest.find("registrations: 1\n"), std::string::npos) << rest;
+        EXPECT_NE(rest.find("pc reports: 1\n"), std::string::npos) << rest;
+        EXPECT_NE(rest.find("monitor reports: 3\n  KV1101(A1): 2\n  KV1101(B2): 1\n"), std::string::npos) << rest;
+
+        std::ifstream log(logFile);
+        std::stringstream text;
+        text << log.rdbuf();
+        EXPECT_NE(text.str().find("#1 POST /agent RegisterPC\n"), std::string::npos) << text.str();
+        EXPECT_NE(text.str().find("#3 POST /agent ClientReport Type=SimpleMonitorInfo Monitor=KV1101(A1)\n"),
+                  std::string::npos) << text.str();
+        EXPECT_NE(text.str().find("registrations: 1\n"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace lxtest::server
