@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <thread>
 
@@ -36,6 +36,15 @@ std::string Inflate(const std::string& packed, Poco::InflatingStreamBuf::StreamT
     std::istringstream in(packed);
     Poco::InflatingInputStream inflater(in, type);
     return std::string(std::istreambuf_iterator<char>(inflater), std::istreambuf_iterator<char>());
+}
+
+// "YYYY-MM-DD hh:mm:ss"
+bool IsUtcText(const std::string& text) {
+    const std::string shape = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i)
+        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i]) return false;
+    return true;
 }
 
 CommandRecord WithTiming(CommandRecord record, std::string timing) {
@@ -115,7 +124,6 @@ TEST(LocalServerTest, ParamThatIsNotXmlIsKeptWithoutDocument) {
 
 TEST(LocalServerTest, DefaultRepliesPerCommand) {
     LocalServer server(Options(false, "5", "PC-77"));
-    const std::regex utc(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
     const std::string monitor = "<Monitor><MonitorSerial>123</MonitorSerial><MonitorProduct>KV1101</MonitorProduct></Monitor>";
     struct Case {
         const char* name;
@@ -139,7 +147,7 @@ TEST(LocalServerTest, DefaultRepliesPerCommand) {
         EXPECT_EQ(ReplyText(out.body, c.path), c.expected ? std::optional<std::string>(c.expected) : std::nullopt);
         if (c.status != 200) continue;
         EXPECT_EQ(ReplyText(out.body, "Result"), "0");
-        EXPECT_TRUE(std::regex_match(ReplyText(out.body, "Updated").value_or(""), utc));
+        EXPECT_TRUE(IsUtcText(ReplyText(out.body, "Updated").value_or("")));
     }
     // A monitor report's reply carries the command name of the request and no Type of a command set.
     const Outcome out = Post(server.url(), cases[2].body);
