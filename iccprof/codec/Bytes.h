@@ -3,6 +3,7 @@
 // Every position and length is checked in 64-bit arithmetic before any byte is touched.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -53,8 +54,7 @@ public:
     int32_t s32() { return static_cast<int32_t>(u32()); }
     void bytes(void* out, uint64_t n) {
         need(n);
-        auto* o = static_cast<uint8_t*>(out);
-        for (size_t i = 0; i < n; ++i) o[i] = data_[pos_ + i];
+        if (n) std::memcpy(out, data_ + pos_, static_cast<size_t>(n));
         pos_ += static_cast<size_t>(n);
     }
 

@@ -42,12 +42,14 @@ bool Profile::read(const uint8_t* data, size_t size) {
             e.offset = r.u32();
             e.size = r.u32();
         }
+        // One copy of the source, shared by the tags that write themselves back unchanged.
+        auto source = std::make_shared<const std::vector<uint8_t>>(data, data + size);
         for (size_t i = 0; i < list.size(); ++i) {
             Entry& e = list[i];
             if (e.tag) continue;  // shared with an earlier entry
             if (e.offset < kHeaderSize || e.size == 0) throw ParseError("bad tag entry");
             if (!r.fits(e.offset, e.size)) throw ParseError("tag past the end");
-            e.tag = readTag(data + e.offset, e.size);
+            e.tag = readTag(source, e.offset, e.size);
             for (size_t j = i + 1; j < list.size(); ++j)
                 if (list[j].offset == e.offset) list[j].tag = e.tag;
         }

@@ -5,8 +5,8 @@
 namespace iccprof::codec {
 
 bool Tag::write(Writer& w) const {
-    if (original_) {
-        w.bytes(original_->data(), original_->size());
+    if (source_) {
+        w.bytes(source_->data() + sourceOffset_, sourceSize_);
         return true;
     }
     return encode(w);
@@ -14,16 +14,10 @@ bool Tag::write(Writer& w) const {
 
 // ---- raw ----
 
-void RawTag::decode(Reader& r) {
-    body.resize(r.remaining());
-    r.bytes(body.data(), body.size());
-}
+void RawTag::decode(Reader&) {}
 
-bool RawTag::encode(Writer& w) const {
-    w.u32(type());
-    w.bytes(body.data(), body.size());
-    return true;
-}
+// Only reached for a raw tag that was never read, which the library does not make.
+bool RawTag::encode(Writer&) const { return false; }
 
 // ---- XYZ and s15 arrays ----
 
@@ -170,15 +164,18 @@ void CurveTag::decode(Reader& r) {
     r.skip(4);
     uint32_t count = r.u32();
     if (!r.fits(r.pos(), uint64_t(count) * 2)) throw ParseError("curve entries past the tag");
-    entries.resize(count);
-    for (auto& e : entries) e = static_cast<float>(r.u16()) / 65535.0f;
+    raw_.resize(size_t(count) * 2);
+    r.bytes(raw_.data(), raw_.size());
+    entries_.clear();
+    pending_ = true;
 }
 
 bool CurveTag::encode(Writer& w) const {
-    if (entries.size() > 0xFFFFFFFFu) return false;
+    const auto& e = entries();
+    if (e.size() > 0xFFFFFFFFu) return false;
     writeStart(w);
-    w.u32(static_cast<uint32_t>(entries.size()));
-    for (float e : entries) w.u16(unitTo16(e));
+    w.u32(static_cast<uint32_t>(e.size()));
+    for (float v : e) w.u16(unitTo16(v));
     return true;
 }
 
@@ -266,12 +263,12 @@ std::shared_ptr<Tag> makeTag(uint32_t typeSig) {
     }
 }
 
-std::shared_ptr<Tag> readTag(const uint8_t* p, size_t size) {
-    Reader r(p, size);
+std::shared_ptr<Tag> readTag(const std::shared_ptr<const std::vector<uint8_t>>& buffer, size_t offset, size_t size) {
+    Reader r(buffer->data() + offset, size);
     uint32_t typeSig = r.u32();
     auto tag = makeTag(typeSig);
     tag->decode(r);
-    tag->keepOriginal(p, size);
+    tag->keepSource(buffer, offset, size);
     return tag;
 }
 

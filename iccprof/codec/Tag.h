@@ -41,12 +41,22 @@ public:
     // since is written back exactly as it was read. False when the content cannot be encoded.
     bool write(Writer& w) const;
 
-    // Marks the content as changed, so the next write encodes it anew.
-    void touch() { original_.reset(); }
-    void keepOriginal(const uint8_t* p, size_t n) { original_.emplace(p, p + n); }
-    bool hasOriginal() const { return original_.has_value(); }
+    // Marks the content as changed, so the next write encodes it anew. A raw tag has nothing
+    // to encode and keeps its bytes.
+    void touch() {
+        if (reencodable()) source_.reset();
+    }
+    // The bytes this tag was read from: `size` bytes at `offset` of a buffer the profile's tags share.
+    void keepSource(std::shared_ptr<const std::vector<uint8_t>> buffer, size_t offset, size_t size) {
+        source_ = std::move(buffer);
+        sourceOffset_ = offset;
+        sourceSize_ = size;
+    }
+    bool hasSource() const { return source_ != nullptr; }
 
     virtual std::unique_ptr<Tag> clone() const = 0;
+    // False for a class that can only write back the bytes it was read from.
+    virtual bool reencodable() const { return true; }
     // Reads the content from a reader over the tag's bytes, positioned after the type word.
     virtual void decode(Reader& r) = 0;
 
@@ -60,15 +70,17 @@ protected:
 
 private:
     uint32_t type_;
-    std::optional<std::vector<uint8_t>> original_;
+    std::shared_ptr<const std::vector<uint8_t>> source_;
+    size_t sourceOffset_ = 0;
+    size_t sourceSize_ = 0;
 };
 
-// Any type the library does not model: the bytes after the type signature, unchanged.
+// Any type the library does not model, written back exactly as it was read.
 class RawTag : public Tag {
 public:
     explicit RawTag(uint32_t typeSig) : Tag(typeSig) {}
-    std::vector<uint8_t> body;
     std::unique_ptr<Tag> clone() const override { return std::make_unique<RawTag>(*this); }
+    bool reencodable() const override { return false; }
     void decode(Reader& r) override;
 
 protected:
@@ -150,14 +162,37 @@ protected:
 class CurveTag : public Tag {
 public:
     CurveTag() : Tag(type::kCurve) {}
-    std::vector<float> entries;
-    void setGamma(double gamma) { entries.assign(1, static_cast<float>(gamma * 256.0 / 65535.0)); }
-    double gamma() const { return static_cast<double>(entries.at(0)) * 65535.0 / 256.0; }
+    // The entries as values in [0, 1] (a file's entry n is n / 65535). Entries read from a file
+    // are converted on first use, so opening a profile costs no conversion.
+    const std::vector<float>& entries() const {
+        if (pending_) {
+            entries_.resize(raw_.size() / 2);
+            for (size_t i = 0; i < entries_.size(); ++i)
+                entries_[i] = static_cast<float>(static_cast<uint16_t>((raw_[2 * i] << 8) | raw_[2 * i + 1])) / 65535.0f;
+            raw_.clear();
+            raw_.shrink_to_fit();
+            pending_ = false;
+        }
+        return entries_;
+    }
+    size_t count() const { return pending_ ? raw_.size() / 2 : entries_.size(); }
+    void setEntries(std::vector<float> e) {
+        entries_ = std::move(e);
+        raw_.clear();
+        pending_ = false;
+    }
+    void setGamma(double gamma) { setEntries({static_cast<float>(gamma * 256.0 / 65535.0)}); }
+    double gamma() const { return static_cast<double>(entries().at(0)) * 65535.0 / 256.0; }
     std::unique_ptr<Tag> clone() const override { return std::make_unique<CurveTag>(*this); }
     void decode(Reader& r) override;
 
 protected:
     bool encode(Writer& w) const override;
+
+private:
+    mutable std::vector<float> entries_;
+    mutable std::vector<uint8_t> raw_;  // big-endian entries as read
+    mutable bool pending_ = false;
 };
 
 // parametricCurveType: function type 0 to 4 with 1, 3, 4, 5 or 7 s15Fixed16 parameters.
@@ -197,7 +232,7 @@ protected:
 // Builds the tag object for the bytes of one tag (type signature first); throws ParseError.
 // The LUT types lut8, lut16, lutAtoB and lutBtoA are carried as raw tags until their classes
 // exist; makeTag is where each type gets its class.
-std::shared_ptr<Tag> readTag(const uint8_t* p, size_t size);
+std::shared_ptr<Tag> readTag(const std::shared_ptr<const std::vector<uint8_t>>& buffer, size_t offset, size_t size);
 std::shared_ptr<Tag> makeTag(uint32_t typeSig);
 
 }  // namespace iccprof::codec

@@ -20,7 +20,7 @@ IccProfError setCurve(int handle, uint32_t signature, std::vector<float> entries
     return guard([&] {
         Profile& p = profileOf(handle);
         auto tag = std::make_shared<codec::CurveTag>();
-        tag->entries = std::move(entries);
+        tag->setEntries(std::move(entries));
         replaceTag(p, signature, tag);
         return IccProfNoError;
     });
@@ -55,7 +55,7 @@ IccProfError SetXYZtag(int handle, uint32_t signature, double X, double Y, doubl
 IccProfError GetTRCtagEntryCount(int handle, uint32_t signature, int* count) {
     if (!count) return IccProfErrorFailed;
     return guard([&] {
-        *count = static_cast<int>(curveOf(handle, signature).entries.size());
+        *count = static_cast<int>(curveOf(handle, signature).count());
         return IccProfNoError;
     });
 }
@@ -72,8 +72,9 @@ IccProfError GetTRCtagEntry(int handle, uint32_t signature, int index, double* v
     if (!value) return IccProfErrorFailed;
     return guard([&] {
         auto& tag = curveOf(handle, signature);
-        if (index < 0 || static_cast<size_t>(index) >= tag.entries.size()) return IccProfErrorTagNotFound;
-        *value = tag.entries.size() == 1 ? tag.gamma() : static_cast<double>(tag.entries[static_cast<size_t>(index)]);
+        const auto& e = tag.entries();
+        if (index < 0 || static_cast<size_t>(index) >= e.size()) return IccProfErrorTagNotFound;
+        *value = e.size() == 1 ? tag.gamma() : static_cast<double>(e[static_cast<size_t>(index)]);
         return IccProfNoError;
     });
 }
@@ -82,10 +83,11 @@ IccProfError GetTRCtagEntries(int handle, uint32_t signature, double* values) {
     if (!values) return IccProfErrorFailed;
     return guard([&] {
         auto& tag = curveOf(handle, signature);
-        if (tag.entries.size() == 1) {
+        const auto& e = tag.entries();
+        if (e.size() == 1) {
             values[0] = tag.gamma();
         } else {
-            for (size_t i = 0; i < tag.entries.size(); ++i) values[i] = tag.entries[i];
+            for (size_t i = 0; i < e.size(); ++i) values[i] = e[i];
         }
         return IccProfNoError;
     });
@@ -120,7 +122,7 @@ IccProfError SetTRCtagEntries(int handle, uint32_t signature, int count, const d
     if (count == 1) {
         codec::CurveTag gamma;
         gamma.setGamma(values[0]);
-        return setCurve(handle, signature, gamma.entries);
+        return setCurve(handle, signature, gamma.entries());
     }
     std::vector<float> entries;
     try {
@@ -195,7 +197,7 @@ IccProfError IccProfSetWTPTtagD50(int handle) { return IccProfSetWTPTtag(handle,
             codec::Tag* t = profileOf(handle).find(codec::sig(Sig));                                       \
             if (!t || t->type() != codec::type::kCurve) return IccProfErrorTagNotFound;                    \
             auto& c = static_cast<codec::CurveTag&>(*t);                                                   \
-            if (c.entries.size() != 1) return IccProfErrorTagNotFound;                                     \
+            if (c.count() != 1) return IccProfErrorTagNotFound;                                             \
             if (!gamma) return IccProfErrorFailed;                                                         \
             *gamma = c.gamma();                                                                            \
             return IccProfNoError;                                                                         \
