@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
+#include <cctype>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <thread>
@@ -32,6 +33,20 @@ void MakeSparse(const fs::path& path, off_t size) {
     close(fd);
 }
 
+// "YYYY-MM-DD HH:MM:SS.mmm" and a zone ("Z", "+hhmm" or "+hh:mm"), then a tab.
+bool HasTimeStamp(const std::string& line) {
+    const std::string shape = "dddd-dd-dd dd:dd:dd.ddd";
+    if (line.size() < shape.size() + 2) return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        bool digit = std::isdigit(static_cast<unsigned char>(line[i])) != 0;
+        if (shape[i] == 'd' ? !digit : line[i] != shape[i]) return false;
+    }
+    std::string zone = line.substr(shape.size(), line.find('\t') - shape.size());
+    if (zone == "Z") return true;
+    if (zone.size() != 5 && zone.size() != 6) return false;
+    return zone[0] == '+' || zone[0] == '-';
+}
+
 }  // namespace
 
 TEST_F(RuntimeLogger, LineFormatAndPriorities) {
@@ -44,8 +59,7 @@ TEST_F(RuntimeLogger, LineFormatAndPriorities) {
     std::istringstream in(LogText());
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), 3u) << LogText();
-    const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:?\d\d)\t)");
-    EXPECT_TRUE(std::regex_search(lines[0], stamp)) << "[" << lines[0] << "]";
+    EXPECT_TRUE(HasTimeStamp(lines[0])) << "[" << lines[0] << "]";
     EXPECT_TRUE(lines[0].ends_with("\t[Information]\t<Application> started"));
     EXPECT_TRUE(lines[1].ends_with("\t[Error]\t<Config> broken"));
     EXPECT_TRUE(lines[2].ends_with("\t[Trace]\t<Request> detail"));
@@ -123,11 +137,16 @@ TEST_F(RuntimeLogger, ManyThreadsLoseNoLineAndSplitNone) {
     for (auto& thread : threads) thread.join();
 
     std::set<std::string> seen;
-    const std::regex whole(R"(\[Information\]\t<T(\d)> line (\d+) of thread (\d) end)");
     for (const std::string& line : LogLines()) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(line, match, whole)) << line;
-        ASSERT_EQ(match[1], match[3]) << line;
+        int tag = -1, number = -1, thread = -1, used = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "[Information]\t<T%d> line %d of thread %d end%n", &tag, &number, &thread,
+                              &used),
+                  3)
+            << line;
+        ASSERT_EQ(static_cast<size_t>(used), line.size()) << line;
+        ASSERT_EQ(tag, thread) << line;
+        ASSERT_EQ(line, "[Information]\t<T" + std::to_string(tag) + "> line " + std::to_string(number) +
+                            " of thread " + std::to_string(thread) + " end");
         seen.insert(line);
     }
     EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
