@@ -2,6 +2,8 @@
 #include "ClientHelpers.h"
 #include "lxtest/server/ForwardProxy.h"
 
+#include <Poco/Net/ServerSocket.h>
+
 #include <gtest/gtest.h>
 
 namespace lxtest::server {
@@ -120,7 +122,14 @@ TEST(ForwardProxyTest, RefusesTargetsOffLoopbackAndBadRequests) {
     ASSERT_FALSE(off.failed) << off.error;
     EXPECT_EQ(off.status, 403);
 
-    const Outcome closed = Post("http://127.0.0.1:1/agent", "Command=RegisterPC&Param=", options);
+    // A port that was free a moment ago and has no listener now.
+    Poco::UInt16 closedPort = 0;
+    {
+        Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
+        closedPort = probe.address().port();
+    }
+    const Outcome closed =
+        Post("http://127.0.0.1:" + std::to_string(closedPort) + "/agent", "Command=RegisterPC&Param=", options);
     ASSERT_FALSE(closed.failed) << closed.error;
     EXPECT_EQ(closed.status, 502);
 

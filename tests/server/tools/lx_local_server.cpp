@@ -6,6 +6,7 @@
 #include "lxtest/server/LocalServer.h"
 
 #include <Poco/DateTimeFormatter.h>
+#include <Poco/Exception.h>
 #include <Poco/Timestamp.h>
 
 #include <csignal>
@@ -169,6 +170,9 @@ int main(int argc, char** argv) {
         int signal = 0;
         sigwait(&stopSignals, &signal);
         server.stop();
+    } catch (const Poco::Exception& e) {
+        std::cerr << "lx_local_server: " << e.displayText() << '\n';
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << "lx_local_server: " << e.what() << '\n';
         return 1;
