@@ -29,6 +29,7 @@ function(lx_add_gtest name)
   lx_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
+  # The environment goes through gtest_discover_tests as one escaped list.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "LX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;LX_BIN_DIR=${LX_OUTPUT_DIR}/bin;LX_LIB_DIR=${LX_OUTPUT_DIR}/lib")
+    PROPERTIES ENVIRONMENT "LX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data\\;LX_BIN_DIR=${LX_OUTPUT_DIR}/bin\\;LX_LIB_DIR=${LX_OUTPUT_DIR}/lib")
 endfunction()
