@@ -6,6 +6,11 @@ function(lx_warnings target)
   if(LX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  if(LX_SANITIZE)
+    # g++ 12 reports false maybe-uninitialized warnings inside the standard library (std::function,
+    # std::regex) once the sanitizers instrument it.
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
 
 if(LX_SANITIZE)
