@@ -1,0 +1,39 @@
+#pragma once
+// The HTTP session of the exchange in progress, published so that the host's thread can cut the
+// exchange short, and the process-wide exit request that the exchange obeys.
+#include <atomic>
+
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/SharedPtr.h>
+
+namespace lx::orvane {
+
+// Raised by Application::exit and the application's destruction, consumed by the agent loop,
+// cleared when the top polling task is constructed. No exchange starts while it is raised.
+extern std::atomic<bool> ExitRequested;
+
+using HttpClientSessionPtr = Poco::SharedPtr<Poco::Net::HTTPClientSession>;
+
+// Publishes the session of an exchange that is about to start and raises the running-session
+// flag, both under the holder's lock. Refuses (false, holder and flag unchanged) while an exit
+// is requested, so that an exit which found no running exchange to abort never misses one that
+// starts after it.
+bool PublishClientSession(const HttpClientSessionPtr& session);
+
+// The session in the holder (empty when there is none).
+HttpClientSessionPtr CurrentClientSession();
+
+// Empties the holder (the library's unload does this too).
+void ReleaseClientSession();
+
+// When the holder holds a session: aborts it (its socket is shut down and closed, so a send or
+// receive blocked on the worker fails at once) while holding a reference of its own, logs the
+// outcome and clears the running-session flag. With an empty holder it does nothing at all.
+// Never throws.
+void AbortClientSession();
+
+// AbortClientSession when the running-session flag is set, the flag read under the holder's
+// lock so that it cannot race with PublishClientSession. True when an abort was made.
+bool AbortRunningClientSession();
+
+}  // namespace lx::orvane

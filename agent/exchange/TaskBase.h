@@ -1,0 +1,52 @@
+#pragma once
+// The common base of the agent's periodic tasks.
+#include <atomic>
+#include <string>
+
+#include "lx/Optional.h"
+
+namespace lx::orvane::task {
+
+// A bool with an is-set flag that two threads may read and write: the worker ticks the task
+// while the host's thread pauses it or reads its flags. Value and flag are written together
+// (value first, so a reader that sees the flag also sees the value it came with).
+class SharedOptionalBool {
+public:
+    SharedOptionalBool(bool value, bool isSet) : value_(value), isSet_(isSet) {}
+    SharedOptionalBool(const SharedOptionalBool&) = delete;
+    SharedOptionalBool& operator=(const SharedOptionalBool&) = delete;
+
+    void Set(bool value) {
+        value_.store(value);
+        isSet_.store(true);
+    }
+    void Clear() { isSet_.store(false); }
+    bool value() const { return value_.load(); }
+    bool isSet() const { return isSet_.load(); }
+    // True only when set and true.
+    bool isTrue() const { return isSet_.load() && value_.load(); }
+
+private:
+    std::atomic<bool> value_;
+    std::atomic<bool> isSet_;
+};
+
+class TaskBase {
+public:
+    explicit TaskBase(const std::string& taskName) : name(taskName, true) {}
+    virtual ~TaskBase() = default;
+    TaskBase(const TaskBase&) = delete;
+    TaskBase& operator=(const TaskBase&) = delete;
+
+    // One run of the task; false when its caller must stop.
+    virtual bool run() = 0;
+
+    // The task's class name ("MainPollingTask", "ClientReportTask", ...).
+    lx::OptionalString name;
+    // Raised when the task's work failed; for the top polling task, the loop's stop flag.
+    SharedOptionalBool failed{false, true};
+    // A task-specific outcome.
+    lx::OptionalInt status{0, true};
+};
+
+}  // namespace lx::orvane::task
