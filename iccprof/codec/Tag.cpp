@@ -1,6 +1,7 @@
 #include "Tag.h"
 
 #include "Fixed.h"
+#include "Lut.h"
 
 namespace iccprof::codec {
 
@@ -257,7 +258,10 @@ std::shared_ptr<Tag> makeTag(uint32_t typeSig) {
         case type::kMluc: return std::make_shared<MlucTag>();
         case type::kCurve: return std::make_shared<CurveTag>();
         case type::kPara: return std::make_shared<ParaTag>();
-        // kLut8, kLut16, kLutAtoB, kLutBtoA: raw until the LUT classes are added here.
+        case type::kLut8:
+        case type::kLut16:
+        case type::kLutAtoB:
+        case type::kLutBtoA: return std::make_shared<LutTag>(typeSig);
         // kVcgt: a vcgt read from a file is kept raw, byte for byte.
         default: return std::make_shared<RawTag>(typeSig);
     }

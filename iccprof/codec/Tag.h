@@ -230,8 +230,6 @@ protected:
 };
 
 // Builds the tag object for the bytes of one tag (type signature first); throws ParseError.
-// The LUT types lut8, lut16, lutAtoB and lutBtoA are carried as raw tags until their classes
-// exist; makeTag is where each type gets its class.
 std::shared_ptr<Tag> readTag(const std::shared_ptr<const std::vector<uint8_t>>& buffer, size_t offset, size_t size);
 std::shared_ptr<Tag> makeTag(uint32_t typeSig);
 

@@ -20,6 +20,8 @@
  */
 #include <stdint.h>
 
+#include "colour_record.h"
+
 #define ICCPROF_API __attribute__((visibility("default")))
 
 #ifdef __cplusplus
@@ -163,6 +165,185 @@ ICCPROF_API IccProfError IccProfSetCHADtag(int handle, const double matrix[9]);
 /* Replaces vcgt by the linear 3 x 256 x 16-bit table. */
 ICCPROF_API IccProfError IccProfSetVCGTTagLiner(int handle);
 
+/* ---- LUT tag families ----
+ * One family of operations per transform tag: AToB0, AToB1, AToB2 ('A2B0'..'A2B2'), BToA0, BToA1,
+ * BToA2 ('B2A0'..'B2A2') and Gamut ('gamt'). They work on the four LUT types 'mft1', 'mft2',
+ * 'mAB ' and 'mBA '. The CLUT getters decode by the header's connection space for the AToB tags
+ * and by the data colour space for the others. Buffers are sized from ...TagInfo and the entry
+ * counts; no operation takes a length.
+ * Sizes are checked before anything is allocated: where a CLUT is made, 0 or more than 16 inputs,
+ * 0 outputs, a grid count of 0 or a total over 32 bits gives IccProfErrorUnsupportedValue. */
+#define ICCPROF_LUT_CURVE_FUNCS(N, Set)                                                                       \
+    ICCPROF_API IccProfError IccProfGet##N##Tag##Set##CurveInfoInLutAtoBType(int handle, int index, int* count, \
+                                                                              uint32_t* curveType);             \
+    ICCPROF_API IccProfError IccProfGet##N##Tag##Set##CurveGammaInLutAtoBType(int handle, int index,          \
+                                                                               double* gamma);                  \
+    ICCPROF_API IccProfError IccProfGet##N##Tag##Set##CurveEntryInLutAtoBType(int handle, int index,          \
+                                                                               int entryIndex, double* value);  \
+    ICCPROF_API IccProfError IccProfGet##N##Tag##Set##CurveEntriesInLutAtoBType(int handle, int index,        \
+                                                                                 double* values);               \
+    ICCPROF_API IccProfError IccProfGet##N##Tag##Set##CurveParamInLutAtoBType(                                \
+        int handle, int index, int paramIndex, uint16_t* functionType, double* value);                          \
+    ICCPROF_API IccProfError IccProfGet##N##Tag##Set##CurveParamsInLutAtoBType(                               \
+        int handle, int index, uint16_t* functionType, double* params);                                         \
+    ICCPROF_API IccProfError IccProfSet##N##Tag##Set##CurveIdentityInLutAtoBType(int handle, int index);      \
+    ICCPROF_API IccProfError IccProfSet##N##Tag##Set##CurveGammaInLutAtoBType(int handle, int index,          \
+                                                                               double gamma);                   \
+    ICCPROF_API IccProfError IccProfSet##N##Tag##Set##CurveEntriesInLutAtoBType(int handle, int index,        \
+                                                                                 int count,                     \
+                                                                                 const double* values);         \
+    ICCPROF_API IccProfError IccProfSet##N##Tag##Set##CurveParamInLutAtoBType(                                \
+        int handle, int index, uint16_t functionType, const double* params);
+
+#define ICCPROF_LUT_FUNCS(N)                                                                                    \
+    ICCPROF_API IccProfError IccProfGet##N##TagInfo(int handle, int* inputChannels, int* gridPoints,          \
+                                                      int* clutPoints, int* outputChannels, uint32_t* tagType); \
+    ICCPROF_API IccProfError IccProfSet##N##TagBasic(int handle, int inputChannels, const int* gridPoints,    \
+                                                       int outputChannels, uint32_t tagType, int precision);    \
+    ICCPROF_API IccProfError IccProfGet##N##TagMatrixInLutType(int handle, double* matrix);                   \
+    ICCPROF_API IccProfError IccProfSet##N##TagMatrixInLutType(int handle, const double* matrix);             \
+    ICCPROF_API IccProfError IccProfGet##N##TagNumInputChannelEntriesInLutType(int handle, int channel,       \
+                                                                                 int* count);                   \
+    ICCPROF_API IccProfError IccProfGet##N##TagInputChannelEntryInLutType(int handle, int channel,            \
+                                                                            int entryIndex, double* value);     \
+    ICCPROF_API IccProfError IccProfGet##N##TagInputChannelEntriesInLutType(int handle, int channel,          \
+                                                                              double* values);                  \
+    ICCPROF_API IccProfError IccProfSet##N##TagInputChannelInLutType(int handle, int channel, int count,      \
+                                                                       const double* values);                   \
+    ICCPROF_API IccProfError IccProfGet##N##TagNumOutputChannelEntriesInLutType(int handle, int channel,      \
+                                                                                  int* count);                  \
+    ICCPROF_API IccProfError IccProfGet##N##TagOutputChannelEntryInLutType(int handle, int channel,           \
+                                                                             int entryIndex, double* value);    \
+    ICCPROF_API IccProfError IccProfGet##N##TagOutputChannelEntriesInLutType(int handle, int channel,         \
+                                                                               double* values);                 \
+    ICCPROF_API IccProfError IccProfSet##N##TagOutputChannelInLutType(int handle, int channel, int count,     \
+                                                                        const double* values);                  \
+    ICCPROF_API IccProfError IccProfGet##N##TagCLUTEntryInLutType(int handle, int gridIndex,                  \
+                                                                    uint32_t* colorSpace, double* values);      \
+    ICCPROF_API IccProfError IccProfGet##N##TagCLUTEntryInLutAtoBType(int handle, int gridIndex,              \
+                                                                        uint32_t* colorSpace, double* values);  \
+    ICCPROF_API IccProfError IccProfGet##N##TagCLUTEntriesInLutType(int handle, uint32_t* colorSpace,         \
+                                                                      double* values);                          \
+    ICCPROF_API IccProfError IccProfGet##N##TagCLUTEntriesInLutAtoBType(int handle, uint32_t* colorSpace,     \
+                                                                          double* values);                      \
+    ICCPROF_API IccProfError IccProfSet##N##TagCLUTEntryInLutType(int handle, uint32_t colorSpace,            \
+                                                                    int gridIndex, const double* values);       \
+    ICCPROF_API IccProfError IccProfSet##N##TagCLUTEntryInLutAtoBType(int handle, uint32_t colorSpace,        \
+                                                                        int gridIndex, const double* values);   \
+    ICCPROF_API IccProfError IccProfSet##N##TagCLUTEntriesInLutType(int handle, uint32_t colorSpace,          \
+                                                                      const double* values);                    \
+    ICCPROF_API IccProfError IccProfSet##N##TagCLUTEntriesInLutAtoBType(int handle, uint32_t colorSpace,      \
+                                                                          const double* values);                \
+    ICCPROF_LUT_CURVE_FUNCS(N, A)                                                                             \
+    ICCPROF_LUT_CURVE_FUNCS(N, M)                                                                             \
+    ICCPROF_LUT_CURVE_FUNCS(N, B)                                                                             \
+    ICCPROF_API IccProfError IccProfGet##N##TagMatrixInLutAtoBType(int handle, double* matrix);               \
+    ICCPROF_API IccProfError IccProfSet##N##TagMatrixInLutAtoBType(int handle, const double* matrix);
+ICCPROF_LUT_FUNCS(AToB0)
+ICCPROF_LUT_FUNCS(AToB1)
+ICCPROF_LUT_FUNCS(AToB2)
+ICCPROF_LUT_FUNCS(BToA0)
+ICCPROF_LUT_FUNCS(BToA1)
+ICCPROF_LUT_FUNCS(BToA2)
+ICCPROF_LUT_FUNCS(Gamut)
+#undef ICCPROF_LUT_FUNCS
+#undef ICCPROF_LUT_CURVE_FUNCS
+
+/* ---- demonstration profiles ---- */
+ICCPROF_API IccProfError IccProfV2CreateDorvProfile(int* handle);
+ICCPROF_API IccProfError IccProfV4CreateDorvProfile(int* handle);
+
+/* ---- display-profile builder ----
+ * A display described by its white and luminance, black, primaries and tone curves. Version
+ * codes: 0x02020000 (version 2.2) and 0x04020000 (version 4.2). */
+#define ICCPROF_EXT_VERSION_2_2 0x02020000
+#define ICCPROF_EXT_VERSION_4_2 0x04020000
+
+/* A tone curve: kind 1 a gamma, 2 a table at T evenly spaced inputs from 0 to 1, 3 an ICC
+   parametric curve (function type 0 to 4; params g, a, b, c, d, e, f). */
+#define ICCPROF_EXT_TRC_RECORD(Name, T)          \
+    typedef struct Name {                        \
+        int32_t kind;                            \
+        union {                                  \
+            double gamma;                        \
+            double table[T];                     \
+            struct {                             \
+                int32_t functionType;            \
+                double params[7];                \
+            };                                   \
+        };                                       \
+    } Name;
+ICCPROF_EXT_TRC_RECORD(IccProfExtTRC, 256)
+ICCPROF_EXT_TRC_RECORD(IccProfExtTRC10bit, 1024)
+#undef ICCPROF_EXT_TRC_RECORD
+
+/* Whether a black level is taken into account: 0 no, any other value yes. */
+typedef enum IccProfExtBlackLevelReflection {
+    IccProfExtBlackLevelReflectionOff = 0,
+    IccProfExtBlackLevelReflectionOn = 1
+} IccProfExtBlackLevelReflection;
+
+typedef struct IccProfExtDisplayData {
+    double luminance; /* cd/m2 of the white; 0: none */
+    colour white;
+    colour black;
+    colour red, green, blue;
+    IccProfExtTRC redTRC, greenTRC, blueTRC;
+} IccProfExtDisplayData;
+
+typedef struct IccProfExtDisplayData10bit {
+    double luminance;
+    colour white;
+    colour black;
+    colour red, green, blue;
+    IccProfExtTRC10bit redTRC, greenTRC, blueTRC;
+} IccProfExtDisplayData10bit;
+
+/* A null copyright writes "Copyright (c) <current UTC year> Lumivex". */
+ICCPROF_API IccProfError IccProfExtSetDesc(int handle, int version, const char* description, const char* copyright);
+ICCPROF_API IccProfError IccProfExtSetDescUTF8(int handle, int version, const char* description,
+                                               const char* copyright);
+ICCPROF_API IccProfError IccProfExtSetHeader(int handle);
+ICCPROF_API IccProfError IccProfExtGetWhite(int handle, colour* white, double* luminance);
+ICCPROF_API IccProfError IccProfExtSetWhite(int handle, colour white, double luminance);
+ICCPROF_API IccProfError IccProfExtGetRGB(int handle, double blackRed, double blackGreen, double blackBlue,
+                                          colour* red, colour* green, colour* blue);
+/* IccProfErrorUnsupportedValue when the primaries (or the black-level correction) cannot be
+   inverted or the white has no positive Y. */
+ICCPROF_API IccProfError IccProfExtSetRGB(int handle, colour red, colour green, colour blue, colour white,
+                                          colour black, IccProfExtBlackLevelReflection reflection);
+ICCPROF_API IccProfError IccProfExtGetDisplayData(int handle, IccProfExtDisplayData* data);
+ICCPROF_API IccProfError IccProfExtGetDisplayData10bit(int handle, IccProfExtDisplayData10bit* data);
+ICCPROF_API IccProfError IccProfExtSetDisplayData(int handle, IccProfExtDisplayData data,
+                                                  IccProfExtBlackLevelReflection primariesReflection,
+                                                  IccProfExtBlackLevelReflection curvesReflection);
+ICCPROF_API IccProfError IccProfExtSetDisplayData10bit(int handle, IccProfExtDisplayData10bit data,
+                                                       IccProfExtBlackLevelReflection primariesReflection,
+                                                       IccProfExtBlackLevelReflection curvesReflection);
+/* The handle of a new, complete display profile, or 0 (the handle number it took stays used). */
+ICCPROF_API int IccProfExtCreateDisplayProfile(int version, const char* description, const char* copyright,
+                                               IccProfExtDisplayData data,
+                                               IccProfExtBlackLevelReflection primariesReflection,
+                                               IccProfExtBlackLevelReflection curvesReflection);
+ICCPROF_API int IccProfExtCreateDisplayProfileUTF8(int version, const char* description, const char* copyright,
+                                                   IccProfExtDisplayData data,
+                                                   IccProfExtBlackLevelReflection primariesReflection,
+                                                   IccProfExtBlackLevelReflection curvesReflection);
+/* Black levels (0 to 1) of the three channels and black Y / white Y, negatives as 0; a null
+   pointer is skipped. Primaries that cannot be inverted, or a white without positive Y, give 0
+   for the channels (and for the luminance ratio when the white has no positive Y). */
+ICCPROF_API void IccProfExtCalcBlackLevel(colour red, colour green, colour blue, colour white, colour black,
+                                          double* blackRed, double* blackGreen, double* blackBlue,
+                                          double* blackLuminance);
+ICCPROF_API IccProfError IccProfExtGetTRC(int handle, IccProfExtTRC* red, IccProfExtTRC* green, IccProfExtTRC* blue);
+ICCPROF_API IccProfError IccProfExtGetTRC10bit(int handle, IccProfExtTRC10bit* red, IccProfExtTRC10bit* green,
+                                               IccProfExtTRC10bit* blue);
+ICCPROF_API IccProfError IccProfExtSetTRC(int handle, IccProfExtTRC red, IccProfExtTRC green, IccProfExtTRC blue,
+                                          double blackRed, double blackGreen, double blackBlue);
+ICCPROF_API IccProfError IccProfExtSetTRC10bit(int handle, IccProfExtTRC10bit red, IccProfExtTRC10bit green,
+                                               IccProfExtTRC10bit blue, double blackRed, double blackGreen,
+                                               double blackBlue);
+
 /* ---- utilities ---- */
 ICCPROF_API char* IccProfUINT16ToStr(uint16_t code, char* buffer);            /* 3 bytes */
 ICCPROF_API uint16_t IccProfStrToUINT16(const char* text);
@@ -230,6 +411,8 @@ ICCPROF_API IccProfError IccProfSummaryGetDscmByIndexUTF8(IccProfSummary* summar
 
 #ifdef __cplusplus
 }
+static_assert(sizeof(IccProfExtTRC) == 2056, "IccProfExtTRC is 2056 bytes");
+static_assert(sizeof(IccProfExtTRC10bit) == 8200, "IccProfExtTRC10bit is 8200 bytes");
 #endif
 
 #endif

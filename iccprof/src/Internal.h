@@ -66,6 +66,15 @@ IccProfError SetMLUCtag(int handle, uint32_t signature, uint16_t language, uint1
                         bool utf8);
 IccProfError DeleteMLUCtag(int handle, uint32_t signature, uint16_t language, uint16_t region);
 
+// A tone-curve record's value at input x (the builder takes a channel's black level at 0).
+double EvaluateTRC(const IccProfExtTRC& record, double x);
+double EvaluateTRC(const IccProfExtTRC10bit& record, double x);
+
+// The project's copyright texts: "Copyright (c) Lumivex" for the demonstration profiles,
+// "Copyright (c) <year> Lumivex" where the builder is given none.
+constexpr const char* kCopyrightPrefix = "Copyright (c) ";
+constexpr const char* kCopyrightHolder = "Lumivex";
+
 // Text in the local code page (UTF-8 here) delivered with an in/out length: a size query with
 // a null buffer, 8 for a length below the need, the terminator always counted.
 IccProfError deliverText(const std::string& text, char* buffer, unsigned* length);
