@@ -238,7 +238,8 @@ int VoCtrlEnumFineContrast(const char* serial, const char* product, int index, i
     VO_STATUS(Args(index));
     if (ModeInterface(m)) return kNotSupported;
     VO_OUT(code);
-    if (index < 0 || static_cast<size_t>(index) >= m->modes.size()) return kFail;
+    if (index < 0) return kFail;
+    if (static_cast<size_t>(index) >= m->modes.size()) return m->fineContrastEndStatus;
     *code = m->modes[static_cast<size_t>(index)].code;
     return VOCTL_OK;
 }

@@ -87,6 +87,9 @@ struct Monitor {
     std::vector<ColourMode> modes;
     int currentMode = 0;          // index into modes
     int currentCalibrationFC = -1;
+    // What VoCtrlEnumFineContrast answers past the last mode (a success leaves the code as
+    // the caller preset it, so the list never ends).
+    int32_t fineContrastEndStatus = VOCTL_E_FAIL;
     int nameSize = 33;            // name buffer size with the NUL
     int fineContrastNameSize = 33;
     int supportedPortCount = 2;

@@ -1,0 +1,573 @@
+#include "device/AdjustmentData.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <openssl/evp.h>
+#include <tinyxml2.h>
+#include <zlib.h>
+
+#include <Poco/Crypto/Cipher.h>
+#include <Poco/Crypto/CipherFactory.h>
+#include <Poco/Crypto/CipherKey.h>
+#include <Poco/Exception.h>
+
+#include "device/ColorVocabulary.h"
+#include "device/MonitorControl.h"
+#include "device/VoErrorException.h"
+#include "lx/XML.h"
+#include "lx/orvane/Logger.h"
+#include "runtime/AgentSettings.h"
+#include "runtime/DataFolder.h"
+#include "runtime/TextFile.h"
+#include "voctl.h"
+
+namespace lx::orvane {
+
+// ---- SHA256 ----
+
+SHA256::~SHA256() = default;
+
+const SHA256::Digest& SHA256::hash(const std::string& text) {
+    digest_.fill(0);
+    unsigned length = 0;
+    Digest result{};
+    if (EVP_Digest(text.data(), text.size(), result.data(), &length, EVP_sha256(), nullptr) == 1 &&
+        length == result.size())
+        digest_ = result;
+    return digest_;
+}
+
+MonitorInfoMap& MonitorInfoCache() {
+    static MonitorInfoMap cache;
+    return cache;
+}
+
+namespace device {
+
+namespace {
+
+// The store reads at most this much to look at a block's header.
+constexpr unsigned kHeaderProbeLength = 512;
+// An inflated document larger than this is refused rather than held in memory.
+constexpr size_t kMaxInflatedSize = 64u * 1024u * 1024u;
+
+uint16_t ReadLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t ReadLE32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t ReadBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint32_t ReadBE32(const uint8_t* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+
+SHA256::Digest ToDigest(const std::vector<uint8_t>& bytes) {
+    SHA256::Digest digest{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), digest.size()), digest.begin());
+    return digest;
+}
+
+bool EmptyMark(uint16_t headerLength) { return headerLength == 0 || headerLength == 0xFFFF; }
+
+// Header + data of one block or file; big-endian lengths for files, little-endian for blocks.
+std::vector<uint8_t> BuildBlock(const std::vector<uint8_t>& digest, const std::vector<uint8_t>& data, bool bigEndian) {
+    std::vector<uint8_t> out(kBlockHeaderLength + data.size(), 0);
+    const uint32_t n = static_cast<uint32_t>(data.size());
+    out[0] = 1;
+    const uint16_t h = static_cast<uint16_t>(kBlockHeaderLength);
+    if (bigEndian) {
+        out[1] = static_cast<uint8_t>(h >> 8);
+        out[2] = static_cast<uint8_t>(h);
+        for (int i = 0; i < 4; ++i) out[3 + i] = static_cast<uint8_t>(n >> (24 - 8 * i));
+    } else {
+        out[1] = static_cast<uint8_t>(h);
+        out[2] = static_cast<uint8_t>(h >> 8);
+        for (int i = 0; i < 4; ++i) out[3 + i] = static_cast<uint8_t>(n >> (8 * i));
+    }
+    std::copy_n(digest.begin(), std::min<size_t>(digest.size(), 32), out.begin() + 8);
+    if (!data.empty()) std::memcpy(out.data() + kBlockHeaderLength, data.data(), data.size());
+    return out;
+}
+
+// Block size of the store; throws when the block index is not in the store or the store
+// cannot hold a multi-block header.
+unsigned CheckedBlockSize(const char* s, const char* p, int block) {
+    unsigned blockSize = 0, blockCount = 0;
+    VO_CHECK(VoCtrlFSGetCalDataSize(s, p, &blockSize, &blockCount));
+    if (block < 0 || static_cast<unsigned>(block) >= blockCount) ThrowVoError(kVoOutOfRange, __LINE__);
+    if (blockSize < kBlockHeaderLength) VO_FAIL("The calibration-data store is too small.");
+    return blockSize;
+}
+
+Poco::Crypto::Cipher::Ptr FileCipher() {
+    const std::string& key = GetAgentSettings().FileCipherKey.value;
+    if (key.size() != kFileCipherKeyLength) throw Poco::InvalidArgumentException("The file cipher key is not 32 bytes.");
+    Poco::Crypto::CipherKey cipherKey("aes-256-ecb", Poco::Crypto::CipherKey::ByteVec(key.begin(), key.end()),
+                                      Poco::Crypto::CipherKey::ByteVec());
+    return Poco::Crypto::CipherFactory::defaultFactory().createCipher(cipherKey);
+}
+
+bool SafeIdentityPart(const std::string& text) {
+    return text.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+// The first bytes of a file, at most limit; throws when it cannot be opened or read.
+std::string ReadFileStart(const std::string& path, size_t limit) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Poco::OpenFileException(path);
+    std::string data(limit, '\0');
+    size_t got = 0;
+    while (got < limit) {
+        const ssize_t n = read(fd, data.data() + got, limit - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            close(fd);
+            throw Poco::ReadFileException(path);
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    data.resize(got);
+    return data;
+}
+
+// ---- XML ----
+
+using tinyxml2::XMLDocument;
+using tinyxml2::XMLElement;
+
+void ParseOrThrow(XMLDocument& doc, const std::string& text) {
+    if (text.empty() || doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS || !doc.RootElement())
+        throw Poco::DataFormatException("The adjustment data is not well formed.");
+}
+
+// Compact, without declaration.
+std::string PrintCompact(XMLDocument& doc) {
+    for (tinyxml2::XMLNode* node = doc.FirstChild(); node;) {
+        tinyxml2::XMLNode* next = node->NextSibling();
+        if (node->ToDeclaration()) doc.DeleteChild(node);
+        node = next;
+    }
+    tinyxml2::XMLPrinter printer(nullptr, true);
+    doc.Print(&printer);
+    return std::string(printer.CStr(), static_cast<size_t>(std::max(0, printer.CStrSize() - 1)));
+}
+
+struct DocumentParts {
+    XMLElement* colorModeSettings = nullptr;
+    XMLElement* calibrationModeResult = nullptr;
+};
+
+DocumentParts FindParts(XMLDocument& doc) {
+    XMLElement* root = doc.RootElement();
+    if (std::strcmp(root->Name(), "MonitorInfo") != 0) throw Poco::DataFormatException("No MonitorInfo document.");
+    DocumentParts parts;
+    if (XMLElement* configuration = root->FirstChildElement("MonitorConfiguration"))
+        parts.colorModeSettings = configuration->FirstChildElement("ColorModeSettings");
+    parts.calibrationModeResult = root->FirstChildElement("CalibrationModeResult");
+    if (!parts.colorModeSettings || !parts.calibrationModeResult)
+        throw Poco::DataFormatException("The document lacks ColorModeSettings or CalibrationModeResult.");
+    return parts;
+}
+
+int IndexOf(const XMLElement* colorMode, bool* found = nullptr) {
+    const XMLElement* index = colorMode->FirstChildElement("Index");
+    if (found) *found = index != nullptr;
+    if (!index) return -1;
+    return lx::StringToInt(index->GetText() ? index->GetText() : "");
+}
+
+}  // namespace
+
+// ---- zlib ----
+
+std::vector<uint8_t> Deflate(const std::string& text) {
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::vector<uint8_t> out(size);
+    if (compress2(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw Poco::DataFormatException("The adjustment data cannot be compressed.");
+    out.resize(size);
+    return out;
+}
+
+std::string Inflate(const uint8_t* data, size_t size) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) throw Poco::DataFormatException("zlib");
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = static_cast<uInt>(size);
+    std::string out;
+    char chunk[16384];
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(chunk);
+        stream.avail_out = sizeof chunk;
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END) break;
+        out.append(chunk, sizeof chunk - stream.avail_out);
+        if (out.size() > kMaxInflatedSize) result = Z_MEM_ERROR;
+        else if (result == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) result = Z_BUF_ERROR;
+    }
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END) throw Poco::DataFormatException("The adjustment data does not inflate.");
+    return out;
+}
+
+// ---- Monitor blocks ----
+
+int ReadCalDataBlockDigest(const std::string& serial, const std::string& product, int block,
+                           std::vector<uint8_t>& digest) {
+    const char* s = serial.c_str();
+    const char* p = product.c_str();
+    try {
+        digest.clear();
+        const unsigned blockSize = CheckedBlockSize(s, p, block);
+        std::vector<uint8_t> head(std::min(kHeaderProbeLength, blockSize), 0);
+        const int status = VoCtrlFSGetCalDataData(s, p, block, head.data(), static_cast<unsigned>(head.size()));
+        VO_CHECK(status);
+        if (head[0] == 1 && !EmptyMark(ReadLE16(&head[1]))) digest.assign(head.begin() + 8, head.begin() + 40);
+        return status;
+    } catch (const VoErrorException& e) {
+        return e.code();
+    }
+}
+
+int ReadCalDataBlockText(const std::string& serial, const std::string& product, int block, std::string& text) {
+    const char* s = serial.c_str();
+    const char* p = product.c_str();
+    try {
+        text.clear();
+        const unsigned blockSize = CheckedBlockSize(s, p, block);
+        std::vector<uint8_t> head(std::min(kHeaderProbeLength, blockSize), 0);
+        int status = VoCtrlFSGetCalDataData(s, p, block, head.data(), static_cast<unsigned>(head.size()));
+        VO_CHECK(status);
+        const uint16_t h = ReadLE16(&head[1]);
+        if (EmptyMark(h)) return status;
+        const uint64_t n = ReadLE32(&head[3]);
+        if (h < kBlockHeaderLength || h + n > blockSize) VO_FAIL("The block's lengths do not fit the block.");
+        std::vector<uint8_t> whole(static_cast<size_t>(h + n), 0);
+        status = VoCtrlFSGetCalDataData(s, p, block, whole.data(), static_cast<unsigned>(whole.size()));
+        VO_CHECK(status);
+        try {
+            text = Inflate(whole.data() + h, static_cast<size_t>(n));
+        } catch (const Poco::Exception& e) {
+            VO_FAIL(e.displayText());
+        }
+        return status;
+    } catch (const VoErrorException& e) {
+        text.clear();
+        return e.code();
+    }
+}
+
+int WriteCalDataBlock(const std::string& serial, const std::string& product, int block,
+                      const std::vector<uint8_t>& digest, const std::string& text) {
+    const char* s = serial.c_str();
+    const char* p = product.c_str();
+    try {
+        const std::vector<uint8_t> bytes = BuildBlock(digest, Deflate(text), false);
+        const unsigned blockSize = CheckedBlockSize(s, p, block);
+        if (bytes.size() > blockSize) VO_FAIL("The block text does not fit the block.");
+        const int status = VoCtrlFSSetCalDataData(s, p, block, bytes.data(), static_cast<unsigned>(bytes.size()));
+        VO_CHECK(status);
+        return status;
+    } catch (const VoErrorException& e) {
+        return e.code();
+    } catch (const Poco::Exception&) {
+        return kVoFailure;
+    }
+}
+
+// ---- Backup files ----
+
+std::string GetAdjustmentDataPath(const std::string& serial, const std::string& product, int block) {
+    const std::string& folder = GetAgentSettings().AdjustmentDataPath.value;
+    // The identity comes from the monitor: it must not lead out of the folder.
+    if (folder.empty() || !SafeIdentityPart(serial) || !SafeIdentityPart(product)) return "";
+    return folder + "/" + product + serial + "Adjustmentdata" + std::to_string(block);
+}
+
+bool ReadAdjustmentDataDigest(const std::string& serial, const std::string& product, int block,
+                              std::vector<uint8_t>& digest) {
+    const std::string path = GetAdjustmentDataPath(serial, product, block);
+    if (path.empty()) return false;
+    try {
+        const std::string head = ReadFileStart(path, 40);
+        digest.assign(32, 0);
+        for (size_t i = 8; i < head.size(); ++i) digest[i - 8] = static_cast<uint8_t>(head[i]);
+        return true;
+    } catch (const Poco::Exception&) {
+        return false;
+    }
+}
+
+bool ReadAdjustmentDataFile(const std::string& serial, const std::string& product, int block, std::string& text) {
+    text.clear();
+    const std::string path = GetAdjustmentDataPath(serial, product, block);
+    if (path.empty()) return false;
+    try {
+        const std::string file = ReadTextFile(path);
+        if (file.size() < kBlockHeaderLength) return false;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(file.data());
+        const uint64_t h = ReadBE16(bytes + 1);
+        const uint64_t n = ReadBE32(bytes + 3);
+        if (h < kBlockHeaderLength || h + n > file.size()) return false;
+        const std::string hex = Inflate(bytes + h, static_cast<size_t>(n));
+        text = FileCipher()->decryptString(hex, Poco::Crypto::Cipher::ENC_BINHEX_NO_LF);
+    } catch (const std::exception&) {
+        text.clear();
+        return false;
+    }
+    return !text.empty();
+}
+
+int WriteAdjustmentDataFile(const std::string& serial, const std::string& product, int block,
+                            const std::vector<uint8_t>& digest, const std::string& text) {
+    const std::string path = GetAdjustmentDataPath(serial, product, block);
+    try {
+        if (path.empty()) VO_FAIL("The monitor's identity cannot name a backup file.");
+        const std::string cipher = FileCipher()->encryptString(text, Poco::Crypto::Cipher::ENC_BINHEX_NO_LF);
+        if (cipher.empty()) return 0;
+        const std::vector<uint8_t> bytes = BuildBlock(digest, Deflate(cipher), true);
+        WriteTextFile(path, std::string(bytes.begin(), bytes.end()), 0644);
+        GrantEveryoneAccess(path);
+        return 0;
+    } catch (const VoErrorException& e) {
+        return e.code();
+    } catch (const std::exception&) {
+        return kVoFailure;
+    }
+}
+
+// ---- Splitting and merging ----
+
+std::string SplitModeData(const std::string& document, int block) {
+    XMLDocument doc;
+    ParseOrThrow(doc, document);
+    DocumentParts parts = FindParts(doc);
+    if (block == 0) {
+        parts.colorModeSettings->DeleteChildren();
+        parts.calibrationModeResult->DeleteChildren();
+        return PrintCompact(doc);
+    }
+    if (block < 1 || block >= kModeDataBlocks) throw Poco::InvalidArgumentException("No such mode block.");
+    XMLElement* colorMode = parts.colorModeSettings->FirstChildElement("ColorMode");
+    for (int i = 1; i < block && colorMode; ++i) colorMode = colorMode->NextSiblingElement("ColorMode");
+    if (!colorMode) throw Poco::DataFormatException("ColorModeSettings holds fewer than ten colour modes.");
+
+    XMLDocument out;
+    XMLElement* root = out.NewElement("MonitorInfoModeData");
+    out.InsertEndChild(root);
+    for (const char* name : {"Version", "MinorVersion"})
+        if (const char* value = parts.colorModeSettings->Attribute(name)) root->SetAttribute(name, value);
+    root->InsertEndChild(colorMode->DeepClone(&out));
+    const int index = IndexOf(colorMode);
+    for (XMLElement* result = parts.calibrationModeResult->FirstChildElement("ColorMode"); result;
+         result = result->NextSiblingElement("ColorMode")) {
+        bool hasIndex = false;
+        const int resultIndex = IndexOf(result, &hasIndex);
+        if (hasIndex && resultIndex == index) {
+            root->InsertEndChild(result->DeepClone(&out));
+            break;
+        }
+    }
+    return PrintCompact(out);
+}
+
+std::string MergeModeData(const std::vector<std::string>& blocks, int count) {
+    if (count < 1 || blocks.size() < static_cast<size_t>(count))
+        throw Poco::InvalidArgumentException("Too few mode blocks.");
+    XMLDocument doc;
+    ParseOrThrow(doc, blocks[0]);
+    DocumentParts parts = FindParts(doc);
+    for (int i = 1; i < count; ++i) {
+        XMLDocument part;
+        ParseOrThrow(part, blocks[static_cast<size_t>(i)]);
+        XMLElement* colorMode = part.RootElement()->FirstChildElement("ColorMode");
+        if (!colorMode) throw Poco::DataFormatException("A mode block holds no colour mode.");
+        parts.colorModeSettings->InsertEndChild(colorMode->DeepClone(&doc));
+        if (XMLElement* result = colorMode->NextSiblingElement("ColorMode"))
+            parts.calibrationModeResult->InsertEndChild(result->DeepClone(&doc));
+    }
+    return PrintCompact(doc);
+}
+
+// ---- The document of one monitor ----
+
+void MonitorControl::cacheMonitorInfo(const std::string& text) {
+    const bool modelFlag = IsDataFlagModel(product.value);
+    lx::MonitorInfo info;
+    info.ModelFlag = modelFlag;
+    if (!text.empty()) {
+        lx::MonitorInfo parsed;
+        parsed.ModelFlag = modelFlag;
+        if (parsed.FromXMLString(text)) info = parsed;
+    }
+    MonitorInfoCache()[{serial.value, product.value}] = info;
+}
+
+int MonitorControl::ReadSingleBlock(std::vector<uint8_t>& block) {
+    const char* s = serial.value.c_str();
+    const char* p = product.value.c_str();
+    try {
+        unsigned blockSize = 0, blockCount = 0;
+        VO_CHECK(VoCtrlFSGetCalDataSize(s, p, &blockSize, &blockCount));
+        if (blockSize < 3 || blockCount == 0) VO_FAIL("The calibration-data store is unusable.");
+        block.assign(blockSize, 0);
+        const int status = VoCtrlFSGetCalDataData(s, p, 0, block.data(), blockSize);
+        VO_CHECK(status);
+        return status;
+    } catch (const VoErrorException& e) {
+        return e.code();
+    }
+}
+
+int MonitorControl::WriteSingleBlock(const std::vector<uint8_t>& compressed) {
+    const char* s = serial.value.c_str();
+    const char* p = product.value.c_str();
+    try {
+        unsigned blockSize = 0, blockCount = 0;
+        VO_CHECK(VoCtrlFSGetCalDataSize(s, p, &blockSize, &blockCount));
+        if (blockSize < 3 || blockCount == 0) VO_FAIL("The calibration-data store is unusable.");
+        const size_t total = compressed.size() + 2;
+        // The length must read back as valid (below the block size) and not as the empty mark.
+        if (total >= blockSize || total >= 0xFFFF) VO_FAIL("The adjustment data does not fit the block.");
+        std::vector<uint8_t> block(blockSize, 0);
+        block[0] = static_cast<uint8_t>(total);
+        block[1] = static_cast<uint8_t>(total >> 8);
+        std::copy(compressed.begin(), compressed.end(), block.begin() + 2);
+        const int status = VoCtrlFSSetCalDataData(s, p, 0, block.data(), blockSize);
+        VO_CHECK(status);
+        return status;
+    } catch (const VoErrorException& e) {
+        return e.code();
+    }
+}
+
+int MonitorControl::readSingleBlockDocument(std::string& text) {
+    std::vector<uint8_t> block;
+    const int status = ReadSingleBlock(block);
+    if (!VoSucceeded(status)) return status;
+    const bool empty = block[0] == 0xFF && block[1] == 0xFF;
+    const size_t length = ReadLE16(block.data());
+    if (!empty && length > 2 && length < block.size()) {
+        try {
+            text = Inflate(block.data() + 2, length - 2);
+        } catch (const Poco::Exception&) {
+            text.clear();
+            return kVoFailure;
+        }
+    }
+    cacheMonitorInfo(text);
+    return status;
+}
+
+int MonitorControl::readMultiBlockDocument(std::string& text) {
+    std::vector<std::string> blocks(kModeDataBlocks);
+    for (int i = 0; i < kModeDataBlocks; ++i) {
+        std::vector<uint8_t> blockDigest;
+        if (!VoSucceeded(ReadCalDataBlockDigest(serial.value, product.value, i, blockDigest))) return kVoFailure;
+        std::vector<uint8_t> fileDigest;
+        bool fromFile = false;
+        if (!blockDigest.empty() && ReadAdjustmentDataDigest(serial.value, product.value, i, fileDigest) &&
+            fileDigest == blockDigest) {
+            std::string fileText;
+            // The file is writable by every local user: its text must itself give the digest.
+            if (ReadAdjustmentDataFile(serial.value, product.value, i, fileText) &&
+                SHA256().hash(fileText) == ToDigest(blockDigest)) {
+                blocks[static_cast<size_t>(i)] = std::move(fileText);
+                fromFile = true;
+            }
+        }
+        if (!fromFile &&
+            !VoSucceeded(ReadCalDataBlockText(serial.value, product.value, i, blocks[static_cast<size_t>(i)])))
+            return kVoFailure;
+    }
+    const bool anyEmpty = std::any_of(blocks.begin(), blocks.end(), [](const std::string& b) { return b.empty(); });
+    text = anyEmpty ? std::string() : MergeModeData(blocks, kModeDataBlocks);
+    cacheMonitorInfo(text);
+    return 0;
+}
+
+int MonitorControl::readAdjustmentData(std::string& text) {
+    text.clear();
+    try {
+        if (!IsModeDataModel(product.value)) return readSingleBlockDocument(text);
+        const int status = readMultiBlockDocument(text);
+        if (status != 0) text.clear();
+        return status;
+    } catch (const std::exception&) {
+        text.clear();
+        return kVoFailure;
+    }
+}
+
+int MonitorControl::writeMultiBlockDocument(const std::string& text) {
+    struct Prepared {
+        std::string text;
+        std::vector<uint8_t> digest;
+    };
+    const char* s = serial.value.c_str();
+    const char* p = product.value.c_str();
+    // Every block is cut, hashed and measured before anything is written, so that a document
+    // that cannot be stored leaves the monitor and the files as they were.
+    std::vector<Prepared> prepared(kModeDataBlocks);
+    unsigned blockSize = 0, blockCount = 0;
+    if (!VoSucceeded(VoCtrlFSGetCalDataSize(s, p, &blockSize, &blockCount))) return kVoFailure;
+    if (blockCount < static_cast<unsigned>(kModeDataBlocks) || blockSize < kBlockHeaderLength) return kVoFailure;
+    for (int i = 0; i < kModeDataBlocks; ++i) {
+        Prepared& block = prepared[static_cast<size_t>(i)];
+        try {
+            block.text = SplitModeData(text, i);
+        } catch (const Poco::Exception& e) {
+            GetLogStream().debug() << "Error at: " << __LINE__ << std::endl;
+            GetLogStream().debug() << e.displayText() << std::endl;
+            return kVoFailure;
+        }
+        SHA256 sha;
+        sha.hash(block.text);
+        block.digest = sha.bytes();
+        if (Deflate(block.text).size() + kBlockHeaderLength > blockSize) return kVoFailure;
+    }
+    for (int i = 0; i < kModeDataBlocks; ++i) {
+        const Prepared& block = prepared[static_cast<size_t>(i)];
+        std::vector<uint8_t> current;
+        if (!VoSucceeded(ReadCalDataBlockDigest(serial.value, product.value, i, current))) return kVoFailure;
+        if (!VoSucceeded(WriteAdjustmentDataFile(serial.value, product.value, i, block.digest, block.text)))
+            return kVoFailure;
+        if (current != block.digest &&
+            !VoSucceeded(WriteCalDataBlock(serial.value, product.value, i, block.digest, block.text)))
+            return kVoFailure;
+    }
+    return 0;
+}
+
+int MonitorControl::writeAdjustmentData(const std::string& text) {
+    const char* s = serial.value.c_str();
+    const char* p = product.value.c_str();
+    int old = 0;
+    const bool keyLockRead = VoSucceeded(VoCtrlGetKeyLockState(s, p, &old));
+    int result = kVoFailure;
+    if (keyLockRead && VoSucceeded(VoCtrlSetKeyLockState(s, p, 2))) {
+        try {
+            result = IsModeDataModel(product.value) ? writeMultiBlockDocument(text) : WriteSingleBlock(Deflate(text));
+            if (VoSucceeded(result)) cacheMonitorInfo(text);
+        } catch (const std::exception&) {
+            result = kVoFailure;
+        }
+    }
+    // Put the key lock back as it was; without a value read there is nothing to put back.
+    if (keyLockRead) VoCtrlSetKeyLockState(s, p, old);
+    return result;
+}
+
+}  // namespace device
+
+}  // namespace lx::orvane

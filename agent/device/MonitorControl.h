@@ -1,0 +1,135 @@
+#pragma once
+// The agent's control object for one of the maker's monitors. The factory picks the class from
+// the monitor-control library's capability answers; callers use the object without knowing it.
+//
+// Colour modes are indexes. On monitors with the mode interface the index is the library's
+// mode; on the others (the fine-contrast interface) it is the position of the mode's code in
+// the list that the library enumerates, asked afresh on every conversion.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <Poco/SharedPtr.h>
+
+#include "lx/CalibrationModeResult.h"
+#include "lx/CorrelationInfo.h"
+#include "lx/MonitorConfiguration.h"
+#include "lx/Optional.h"
+#include "lx/orvane/data/Monitor.h"
+#include "lx/orvane/data/RemoteCommand.h"
+#include "lx/orvane/data/SelfCalibrationResult.h"
+
+namespace lx::orvane::device {
+
+// (x, y) points of a luminance curve.
+using LuminanceCurve = std::vector<std::pair<double, double>>;
+
+class MonitorControl {
+public:
+    MonitorControl(const std::string& serial, const std::string& product);
+    virtual ~MonitorControl();
+    MonitorControl(const MonitorControl&) = delete;
+    MonitorControl& operator=(const MonitorControl&) = delete;
+
+    // ---- The operations each class may override, in this order ----
+    virtual std::string getTypeName() const = 0;
+    // Sets the self-calibration clock to the PC's local time (daylight saving included).
+    virtual int setSelfCalibrationClock();
+    virtual int getSelfCalibrationStatusV5(int* status, int* errorNumber, int* detail);
+    // running is touched only on success.
+    virtual int getSelfCalibrationState(bool& running);
+    virtual int lockSelfCalibration();
+    virtual int unlockSelfCalibration();
+    virtual int getSelfCalibrationResults(data::SelfCalibrationResult& out) = 0;
+    virtual int preProcess(const data::RemoteCommand::Response& command, int* agentError);
+    virtual int postProcess(const data::RemoteCommand::Response& command);
+    virtual int cancel(const data::RemoteCommand::Response& command, int* agentError);
+    virtual int getSelfCalibrationStatus(int* status, int* errorNumber, int* detail);
+    virtual int createCalibrationModeResult(const lx::MonitorConfiguration& configuration,
+                                            const lx::CorrelationInfo& correlation, lx::CalibrationModeResult& out,
+                                            int* agentError);
+    virtual bool hasSelfCalibrationTarget(int targetId, bool all);
+
+    // The control object of a monitor, or an empty pointer when the monitor belongs to no
+    // known class.
+    static Poco::SharedPtr<MonitorControl> create(const std::string& serial, const std::string& product);
+
+    const std::string& getSerial() const { return serial.value; }
+    const std::string& getProduct() const { return product.value; }
+    // The type name contains "SelfCalibration".
+    bool isSelfCalibrationType() const;
+    // The monitor numbers its colour modes itself (the mode interface).
+    bool hasModeInterface() const;
+
+    // ---- Colour modes; statuses, nothing thrown ----
+    // index is touched only on success.
+    int getColorMode(int& index);
+    // Makes no call when the index is already current.
+    int setColorMode(int index);
+    // Position of the code in the fine-contrast list; the list's length when it is not listed.
+    int fineContrastToIndex(int code);
+    // The code at that position; -1 when there is none.
+    int indexToFineContrast(int index);
+    // The fine-contrast codes in the library's order: up to the first negative status, at most
+    // kMaxFineContrastCodes entries.
+    std::vector<int> fineContrastList();
+    static constexpr int kMaxFineContrastCodes = 256;
+
+    // ---- Facts for the reports ----
+    // Name of the colour mode at the index; "Adobe RGB" is stored with 0x01 for the blank.
+    int getColorModeName(std::string& name, int index);
+    int setColorModeName(const std::string& name, int index);
+    // System, Controller and DP from the firmware text "system-controller-dp".
+    int getFirmwareVersions(data::Monitor& monitor);
+    int getInputPorts(data::Monitor& monitor);
+    // KZQPriority, RangeExtension, SuperWhite and KeyLock.
+    int getMonitorSettings(data::Monitor& monitor);
+
+    // ---- The monitor-information document kept in the monitor and in backup files ----
+    int readAdjustmentData(std::string& text);
+    int writeAdjustmentData(const std::string& text);
+    // Stores the document (an empty MonitorInfo when the text is empty or no MonitorInfo) in
+    // MonitorInfoCache under this monitor.
+    void cacheMonitorInfo(const std::string& text);
+
+protected:
+    lx::OptionalString serial;
+    lx::OptionalString product;
+    LuminanceCurve uniformityCurve;
+    LuminanceCurve brightnessCurve;
+
+private:
+    int ReadSingleBlock(std::vector<uint8_t>& block);
+    int WriteSingleBlock(const std::vector<uint8_t>& compressed);
+    int readSingleBlockDocument(std::string& text);
+    int readMultiBlockDocument(std::string& text);
+    int writeMultiBlockDocument(const std::string& text);
+};
+
+// Whether the product is one of the eight flat models (exact, case-sensitive).
+bool IsKVFlatModel(const std::string& product);
+
+// Puts a monitor back into the colour mode it had when the guard was made.
+class ColorModeRestorer {
+public:
+    explicit ColorModeRestorer(MonitorControl& control);
+    ~ColorModeRestorer();
+    ColorModeRestorer(const ColorModeRestorer&) = delete;
+    ColorModeRestorer& operator=(const ColorModeRestorer&) = delete;
+
+    // When the saved mode is marked as skipped (entry non-zero), switches to the nearest usable
+    // mode above it, else below it, passing over modes the monitor refuses as not supported;
+    // a switch that succeeds ends the restoring. Other failures throw VoErrorException.
+    void leaveSkippedMode(const std::vector<int>& skip);
+
+    int savedIndex() const { return saved_; }
+    bool willRestore() const { return restore_; }
+
+private:
+    MonitorControl& control_;
+    int saved_ = 0;
+    bool restore_ = false;
+};
+
+}  // namespace lx::orvane::device

@@ -1,0 +1,48 @@
+#include "device/VoErrorException.h"
+
+#include <typeinfo>
+
+#include <Poco/Format.h>
+
+#include "lx/orvane/Logger.h"
+
+namespace lx::orvane {
+
+POCO_IMPLEMENT_EXCEPTION(VoErrorException, Poco::Exception, "Monitor Exception")
+
+namespace {
+
+void LogErrorAt(int line) { GetLogStream().debug() << "Error at: " << line << std::endl; }
+
+}  // namespace
+
+void ThrowVoError(int status, int line) {
+    LogErrorAt(line);
+    throw VoErrorException(Poco::format("Error: %?i.", status), status);
+}
+
+void ThrowVoFailure(const std::string& message, int line) {
+    LogErrorAt(line);
+    throw VoErrorException(message, kVoFailure);
+}
+
+void WarnInvalidGain(const std::string& product, const std::string& serial, double red, double green, double blue) {
+    GetLogStream().warning() << Poco::format("%s(%s) Try to set gain, but parameter is invalid (%f, %f, %f).", product,
+                                             serial, red, green, blue)
+                             << std::endl;
+}
+
+void WarnInvalidContrast(const std::string& product, const std::string& serial, int contrast) {
+    GetLogStream().warning() << Poco::format("%s(%s) Try to set contrast, but parameter is invalid (%?i).", product,
+                                             serial, contrast)
+                             << std::endl;
+}
+
+void WarnInvalidContrastV5(const std::string& product, const std::string& serial, int contrast) {
+    GetLogStream().warning() << Poco::format(
+                                    "%s(%s) Try to set contrast with result setting V5, but parameter is invalid (%?i).",
+                                    product, serial, contrast)
+                             << std::endl;
+}
+
+}  // namespace lx::orvane

@@ -1,0 +1,49 @@
+#pragma once
+// Failures of monitor control: the status convention of the monitor-control library, the
+// exception that carries a status, and the check that turns a failed call into that exception.
+#include <cstdint>
+#include <string>
+
+#include <Poco/Exception.h>
+
+#include "lx/orvane/Export.h"
+
+namespace lx::orvane {
+
+// The generic failure, also used for failures of the agent's own making.
+constexpr int kVoFailure = static_cast<int>(0x80000000u);
+// Out of range inside the block functions of the adjustment-data store.
+constexpr int kVoOutOfRange = static_cast<int>(0x80000001u);
+// A warning that counts as success.
+constexpr int kVoSuccessWarning = static_cast<int>(0x80000006u);
+// The monitor does not support the operation, or the value is absent.
+constexpr int kVoNotSupported = static_cast<int>(0x80000007u);
+
+// A call succeeded: 0 or positive, or exactly the success warning.
+constexpr bool VoSucceeded(int status) { return status >= 0 || status == kVoSuccessWarning; }
+
+// Carries a monitor-control status (or kVoFailure) as its code; name() is "Monitor Exception".
+POCO_DECLARE_EXCEPTION(LX_ORVANE_API, VoErrorException, Poco::Exception)
+
+// Writes "Error at: <line>" at debug priority and throws VoErrorException("Error: <status>.").
+[[noreturn]] void ThrowVoError(int status, int line);
+// Throws VoErrorException(message, kVoFailure) after the same log line.
+[[noreturn]] void ThrowVoFailure(const std::string& message, int line);
+
+// The three warnings for refused values; product first, then serial.
+void WarnInvalidGain(const std::string& product, const std::string& serial, double red, double green, double blue);
+void WarnInvalidContrast(const std::string& product, const std::string& serial, int contrast);
+void WarnInvalidContrastV5(const std::string& product, const std::string& serial, int contrast);
+
+}  // namespace lx::orvane
+
+// Evaluates a library call once; a failed status leaves the operation through VoErrorException.
+#define VO_CHECK(expr)                                                              \
+    do {                                                                            \
+        const int vo_check_status_ = static_cast<int>(expr);                        \
+        if (!::lx::orvane::VoSucceeded(vo_check_status_))                           \
+            ::lx::orvane::ThrowVoError(vo_check_status_, __LINE__);                 \
+    } while (0)
+
+// A failure the agent detects itself (status kVoFailure).
+#define VO_FAIL(message) ::lx::orvane::ThrowVoFailure((message), __LINE__)
