@@ -30,7 +30,7 @@ struct UnloadReleaser {
 } unloadReleaser;
 
 // Must be called without the holder's lock: it may take long when the socket lingers.
-void AbortSession(const HttpClientSessionPtr& session) {
+void AbortSession(HttpClientSessionPtr session) {
     try {
         session->abort();
         GetLogStream().information() << "<ClientSession> Aborted client session." << std::endl;

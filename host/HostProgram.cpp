@@ -1,0 +1,253 @@
+#include "HostProgram.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "lx/orvane/Helpers.h"
+#include "lx/platform/NamedMutex.h"
+#include "lx/platform/Signals.h"
+#include "maker_usb.h"
+#include "torve/Torve.h"
+
+namespace lx::host {
+
+namespace platform = lx::platform;
+
+namespace {
+
+constexpr const char* kClassName = "LXOrvane";
+constexpr const char* kMutexName = "Global\\LXOrvane";
+
+std::uint64_t TickCount() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+// The display-change threads still alive. Shutdown cuts their wait short and waits for them
+// before it releases the screens. Never destroyed: a thread may still leave it after main.
+struct DisplayThreads {
+    std::mutex lock;
+    std::condition_variable changed;
+    int live = 0;
+    bool shuttingDown = false;
+};
+
+DisplayThreads& Displays() {
+    static DisplayThreads* threads = new DisplayThreads;
+    return *threads;
+}
+
+struct HostState {
+    lx::orvane::Application* application = nullptr;
+    HostTiming timing;
+    platform::NamedMutexHandle mutex;
+    bool mutexHeld = false;
+    std::atomic<platform::HWND> window{nullptr};
+    void* notification = nullptr;
+    std::uint64_t previousDisplayChange = TickCount();
+};
+
+HostState& State() {
+    static HostState state;
+    return state;
+}
+
+void StopDisplayThreads() {
+    DisplayThreads& threads = Displays();
+    std::unique_lock<std::mutex> guard(threads.lock);
+    threads.shuttingDown = true;
+    threads.changed.notify_all();
+    threads.changed.wait(guard, [&] { return threads.live == 0; });
+}
+
+void Shutdown() {
+    HostState& state = State();
+    platform::WTSUnRegisterSessionNotification(state.window.load());
+    if (state.notification) {
+        DNHelperUnregisterDeviceNotification(state.notification);
+        state.notification = nullptr;
+    }
+    if (state.application) state.application->exit();
+    StopDisplayThreads();
+    ReleaseScreens();
+    ReleaseMonitors();
+    TRVRelease();
+    if (state.mutexHeld) {
+        state.mutex.Release();
+        state.mutex.Close();
+        state.mutexHeld = false;
+    }
+    platform::CoUninitialize();
+}
+
+void OnDisplayChange() {
+    HostState& state = State();
+    const std::uint64_t now = TickCount();
+    const auto elapsed = static_cast<std::uint32_t>(now - state.previousDisplayChange);
+    DisplayThreads& threads = Displays();
+    {
+        std::lock_guard<std::mutex> guard(threads.lock);
+        if (!threads.shuttingDown) {
+            ++threads.live;
+            try {
+                std::thread(DisplayChangeThread, elapsed).detach();
+            } catch (const std::system_error&) {
+                --threads.live;  // no thread: the change is dropped
+            }
+        }
+    }
+    state.previousDisplayChange = now;
+}
+
+void OnDeviceChange(platform::WPARAM wParam, platform::LPARAM lParam) {
+    DNDeviceRecord record{};
+    const int kind = DNHelperParseMessage(wParam, reinterpret_cast<const void*>(lParam), &record);
+    if ((kind == 1 || kind == 2) && record.vendorId == kMakerUsbVendorId &&
+        DNHelperGetDORVDeviceCategory(record.productId) == 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(State().timing.deviceDelayMs));
+        UpdateMonitors();
+    }
+}
+
+void OnSignal(int signal) {
+    HostState& state = State();
+    static std::atomic<bool> closing{false};
+    switch (signal) {
+        case SIGTERM:
+        case SIGINT:
+            if (!closing.exchange(true)) platform::PostMessage(state.window.load(), platform::WM_CLOSE, 0, 0);
+            break;
+        case SIGUSR1:
+            platform::BroadcastDisplayChange();
+            break;
+        case SIGUSR2:
+            platform::BroadcastDeviceInterfaceChange(platform::DBT_DEVICEARRIVAL, platform::GUID_DEVINTERFACE_USB_DEVICE,
+                                                     MakerDeviceName(kMakerUsbVendorId, kMakerUsbMonitorProductId));
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+std::string MakerDeviceName(std::uint16_t vendorId, std::uint16_t productId) {
+    char name[128];
+    std::snprintf(name, sizeof name, "\\\\?\\USB#VID_%04X&PID_%04X#SIMULATED#{A5DCBF10-6530-11D2-901F-00C04FB951ED}",
+                  vendorId, productId);
+    return name;
+}
+
+platform::HWND HostWindow() { return State().window.load(); }
+
+void DisplayChangeThread(std::uint32_t elapsed) {
+    DisplayThreads& threads = Displays();
+    bool update = false;
+    if (elapsed > State().timing.displayQuietMs) {
+        std::unique_lock<std::mutex> guard(threads.lock);
+        const bool cut = threads.changed.wait_for(guard, std::chrono::milliseconds(State().timing.displayDelayMs),
+                                                  [&] { return threads.shuttingDown; });
+        update = !cut;
+    }
+    if (update) UpdateScreens();
+    std::lock_guard<std::mutex> guard(threads.lock);
+    --threads.live;
+    threads.changed.notify_all();
+}
+
+platform::LRESULT HostWindowProc(platform::HWND window, unsigned message, platform::WPARAM wParam,
+                                 platform::LPARAM lParam) {
+    switch (message) {
+        case platform::WM_DESTROY:
+            Shutdown();
+            platform::PostQuitMessage(0);
+            return 0;
+        case platform::WM_QUIT:
+            Shutdown();
+            platform::DefWindowProc(window, message, wParam, lParam);
+            return 0;
+        case platform::WM_DISPLAYCHANGE:
+            OnDisplayChange();
+            return 0;
+        case platform::WM_DEVICECHANGE:
+            OnDeviceChange(wParam, lParam);
+            return 0;
+        default:
+            return platform::DefWindowProc(window, message, wParam, lParam);
+    }
+}
+
+std::string GetModuleDirectory() {
+    std::vector<char> buffer;
+    std::size_t size = 260;
+    bool fits = false;
+    for (int call = 0; call < 3 && !fits; ++call, size *= 2) {
+        buffer.assign(size, '\0');
+        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) return "";
+        fits = static_cast<std::size_t>(length) < buffer.size();
+    }
+    if (!fits) return "";
+    const std::string path(buffer.data());
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+int HostMain(lx::orvane::Application& application, const HostTiming& timing) {
+    HostState& state = State();
+    state.application = &application;
+    state.timing = timing;
+    {
+        std::lock_guard<std::mutex> guard(Displays().lock);
+        Displays().shuttingDown = false;
+    }
+
+    state.mutex = platform::NamedMutexHandle::Open(kMutexName);
+    if (!state.mutex || state.mutex.Wait(0) != platform::WaitResult::Acquired) return -1;
+    state.mutexHeld = true;
+    platform::CoInitializeEx(nullptr, 0);
+    if (!platform::IsClassRegistered(kClassName) && !platform::RegisterClass(kClassName, HostWindowProc)) return -1;
+    platform::HWND window = platform::CreateWindow(kClassName, "LXOrvane");
+    if (!window) return -1;
+    state.window.store(window);
+    platform::WTSRegisterSessionNotification(window, platform::NOTIFY_FOR_THIS_SESSION);
+    state.notification = DNHelperRegisterDeviceNotification(window, 1);
+    TRVInit();
+    EnableCompatibilityMode();
+    UpdateScreens();
+    InitializeMonitors();
+
+    char program[] = "LXOrvane.exe";
+    char* arguments[] = {program};
+    application.initWithArgs(1, arguments);
+    application.setOption("ApplicationVersion", "1.1.12.0");
+    application.setOption("EnableMonitorManagement", "false");
+    application.setOpenSSLLegacySearchPath(GetModuleDirectory().c_str());
+    application.applyConfig();
+    application.run(true);
+
+    std::unique_ptr<platform::SignalWatcher> signals;
+    if (timing.watchSignals) signals = std::make_unique<platform::SignalWatcher>(OnSignal);
+
+    platform::MSG message;
+    while (platform::GetMessage(&message) != 0) {
+        platform::TranslateMessage(&message);
+        platform::DispatchMessage(&message);
+    }
+    if (signals) signals->stop();
+    state.window.store(nullptr);
+    return static_cast<int>(message.wParam);
+}
+
+}  // namespace lx::host

@@ -1,0 +1,19 @@
+// LXOrvane: the agent process. SIGTERM or SIGINT stop it (exit code 0), SIGUSR1 is a display
+// change, SIGUSR2 the arrival of one of the maker's monitors on USB.
+#include "HostProgram.h"
+#include "lx/platform/Signals.h"
+
+namespace {
+
+// Constructed before main; its construction starts no thread.
+lx::orvane::Application application;
+
+}  // namespace
+
+int main() {
+    // Before any thread starts, so that every thread inherits the mask.
+    lx::platform::BlockHostSignals();
+    lx::host::HostTiming timing;
+    timing.watchSignals = true;
+    return lx::host::HostMain(application, timing);
+}
