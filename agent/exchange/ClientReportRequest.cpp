@@ -1,0 +1,109 @@
+#include "exchange/ClientReportRequest.h"
+
+#include <Poco/Exception.h>
+#include <Poco/Format.h>
+
+#include "device/ColorVocabulary.h"
+#include "device/MonitorControl.h"
+#include "device/VoErrorException.h"
+#include "lx/XML.h"
+#include "lx/orvane/Logger.h"
+#include "lx/orvane/data/PCInfo.h"
+#include "lx/profile/MonitorResolution.h"
+#include "runtime/LogLine.h"
+#include "voctl.h"
+
+namespace lx::orvane::api {
+
+std::string ReportTypeName(int32_t type) {
+    switch (type) {
+        case ClientReportRequest::kPCInfo: return "PCInfo";
+        case ClientReportRequest::kSimpleMonitorInfo: return "SimpleMonitorInfo";
+        case ClientReportRequest::kDetailMonitorInfo: return "DetailMonitorInfo";
+        case ClientReportRequest::kCommandSetA: return "CommandSetA";
+        case ClientReportRequest::kCommandSetB: return "CommandSetB";
+        default: return std::string();
+    }
+}
+
+ClientReportRequest::ClientReportRequest(int32_t type, const std::string& serial, const std::string& product)
+    : RequestBase("ClientReport"), type_(type, true) {
+    monitor_.MonitorSerial.Set(serial);
+    monitor_.MonitorProduct.Set(product);
+}
+
+std::string ClientReportRequest::buildXML() {
+    std::string text;
+    try {
+        const int32_t type = type_.value;
+        lx::XMLDocument document;
+        lx::XMLElement root = startDocument(document);
+        root.SetAttribute("Type", ReportTypeName(type));
+        data::PCInfo().WriteXML(root, false, type == kCommandSetA);
+        if (!monitor_.MonitorSerial.value.empty() && !monitor_.MonitorProduct.value.empty()) {
+            monitor_.ModelFlag = device::IsDataFlagModel(monitor_.MonitorProduct.value);
+            const bool shortForm = type < kSimpleMonitorInfo || type > kCommandSetB;
+            const bool details = type == kDetailMonitorInfo || type == kCommandSetB;
+            const bool firmware = type == kSimpleMonitorInfo || details;
+            monitor_.WriteXML(root, shortForm, details, firmware);
+        }
+        addReportHeader(root);
+        text = document.Print(true);
+    } catch (const Poco::Exception& e) {
+        GetLogStream().error() << "<ClientReportRequest> " << FailureMessage(e) << std::endl;
+        text.clear();
+    }
+    GetLogStream().debug() << "[Request XML data]\n" << text << std::endl;
+    return text;
+}
+
+int ClientReportRequest::collectMonitorData() {
+    const int32_t type = type_.value;
+    if (type < kSimpleMonitorInfo || type > kCommandSetB) return 0;
+    const std::string& serial = monitor_.MonitorSerial.value;
+    const std::string& product = monitor_.MonitorProduct.value;
+    Poco::SharedPtr<device::MonitorControl> control = device::MonitorControl::create(serial, product);
+    if (!control) return kVoOutOfRange;
+    try {
+        int hours = 0;
+        VO_CHECK(VoCtrlGetUsageTime(serial.c_str(), product.c_str(), &hours));
+        monitor_.CurrentUsageTime.Set(static_cast<uint32_t>(hours));
+
+        int index = 0;
+        VO_CHECK(control->getColorMode(index));
+        monitor_.CurrentColorMode.Set(static_cast<uint32_t>(index));
+
+        if (type != kCommandSetA) VO_CHECK(control->getFirmwareVersions(monitor_));
+
+        if (type == kDetailMonitorInfo || type == kCommandSetB) {
+            VO_CHECK(control->getMonitorSettings(monitor_));
+            unsigned width = 0;
+            unsigned height = 0;
+            if (!lx::GetMonitorResolution(serial.c_str(), product.c_str(), &width, &height)) {
+                width = 0;
+                height = 0;
+            }
+            monitor_.Width.Set(width);
+            monitor_.Height.Set(height);
+            VO_CHECK(control->getInputPorts(monitor_));
+            std::string stored;
+            VO_CHECK(control->readAdjustmentData(stored));
+            if (!stored.empty()) {
+                lx::XMLDocument check;
+                // An unusable stored document is cleared on the monitor; this report still
+                // carries what was read.
+                if (!check.Parse(stored)) control->writeAdjustmentData(std::string());
+            }
+            monitor_.MonitorStore.Set(stored);
+            VO_CHECK(control->getSelfCalibrationResults(monitor_.SelfCalibrationResult.value));
+            monitor_.SelfCalibrationResult.isSet = true;
+        }
+    } catch (const VoErrorException& e) {
+        const int status = e.code();
+        GetLogStream().error() << Poco::format("=======getMonitorInfo======= [%d] ", status) << std::endl;
+        return status;
+    }
+    return 0;
+}
+
+}  // namespace lx::orvane::api

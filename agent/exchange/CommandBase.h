@@ -1,0 +1,75 @@
+#pragma once
+// Commands carry out what the server asks in a reply. The tasks call the phases in order:
+// willExecute, execute, (the report exchange) didReport when the server accepted the report,
+// and didExecute last whatever the exchange gave.
+#include <memory>
+#include <string>
+
+#include "exchange/ResponseBase.h"
+#include "lx/Optional.h"
+#include "lx/orvane/data/RemoteCommand.h"
+
+namespace lx::orvane::api {
+
+class CommandBase {
+public:
+    // The context is the reply that brought the command; not owned.
+    CommandBase(std::string commandName, ResponseBase* context) : name(std::move(commandName), true), context(context) {}
+    virtual ~CommandBase() = default;
+    CommandBase(const CommandBase&) = delete;
+    CommandBase& operator=(const CommandBase&) = delete;
+
+    virtual bool execute() = 0;
+    virtual bool willExecute() { return true; }
+    virtual bool didReport() { return true; }
+    virtual bool didExecute() { return true; }
+
+    lx::OptionalString name;
+    ResponseBase* context;
+};
+
+// A command brought by a monitor report's reply, for one remote-command record. It owns the
+// result record it makes until the task takes it for the next report.
+class ClientReportCommand : public CommandBase {
+public:
+    ClientReportCommand(ClientReportResponse* context, data::RemoteCommand::Response* record)
+        : CommandBase("ClientReport", context), record(record) {}
+
+    bool execute() final { return onExecute(reportContext(), record); }
+    bool willExecute() final { return onWillExecute(reportContext(), record); }
+    bool didReport() final { return onDidReport(reportContext(), record); }
+    bool didExecute() final { return onDidExecute(reportContext(), record); }
+
+    virtual bool onWillExecute(ClientReportResponse*, data::RemoteCommand::Response*) { return true; }
+    virtual bool onExecute(ClientReportResponse* context, data::RemoteCommand::Response* record) = 0;
+    virtual bool onDidReport(ClientReportResponse*, data::RemoteCommand::Response*) { return true; }
+    virtual bool onDidExecute(ClientReportResponse*, data::RemoteCommand::Response*) { return true; }
+
+    bool hasReport() const { return report != nullptr; }
+    // Hands the result record over (null when there is none).
+    std::unique_ptr<data::RemoteCommand::Request> releaseReport() { return std::move(report); }
+
+    std::unique_ptr<data::RemoteCommand::Request> report;
+    // The remote command as the server sent it; not owned.
+    data::RemoteCommand::Response* record;
+
+protected:
+    ClientReportCommand(std::string commandName, ClientReportResponse* context, data::RemoteCommand::Response* record)
+        : CommandBase(std::move(commandName), context), record(record) {}
+    ClientReportResponse* reportContext() const { return static_cast<ClientReportResponse*>(context); }
+};
+
+// Makes the result record of a monitor command by the report rule: the record's command and
+// remote id, the reply's reception time as sent date, now as completion date, result 0 on a
+// success status (logged "<tag><product>(<serial>) Command succeed."); otherwise result
+// 0x40000001 with ("VoError", status) and, when the monitor reports no power, ("LXNetError",
+// 70100) (logged as failed).
+std::unique_ptr<data::RemoteCommand::Request> FinishCommandReport(int status, const std::string& tag,
+                                                                  const ResponseBase& context,
+                                                                  const data::RemoteCommand::Response& record);
+
+// Result codes of the result records.
+constexpr uint32_t kCommandResultFailure = 0x40000001u;
+constexpr int32_t kAgentErrorMonitorOff = 70100;
+
+}  // namespace lx::orvane::api

@@ -1,0 +1,102 @@
+#include "exchange/HttpSessionFactory.h"
+
+#include <mutex>
+
+#include <Poco/Net/Context.h>
+#include <Poco/Net/HTTPSClientSession.h>
+#include <Poco/Net/SSLManager.h>
+
+#include "exchange/ClientSession.h"
+#include "runtime/AgentSettings.h"
+#include "runtime/ProxyFile.h"
+
+namespace lx::orvane {
+
+const char* const kCipherList = "ALL:!ADH:!LOW:!EXP:!MD5:@STRENGTH";
+
+namespace {
+
+void InitializeTlsOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { Poco::Net::initializeSSL(); });
+}
+
+// A plain session whose abort, called from another thread, only shuts the socket down. The
+// worker blocked on it then fails or sees the end of the stream, and the descriptor is closed
+// when the last owner lets the session go, never while another thread may still use it.
+class ShutdownOnAbortSession : public Poco::Net::HTTPClientSession, public AbortMark {
+public:
+    using Poco::Net::HTTPClientSession::HTTPClientSession;
+    void abort() override {
+        markAborted();
+        socket().shutdown();
+    }
+};
+
+// The TLS session's own abort already shuts the connection down without touching the TLS state.
+class MarkedHttpsSession : public Poco::Net::HTTPSClientSession, public AbortMark {
+public:
+    using Poco::Net::HTTPSClientSession::HTTPSClientSession;
+    void abort() override {
+        markAborted();
+        Poco::Net::HTTPSClientSession::abort();
+    }
+};
+
+}  // namespace
+
+Poco::SharedPtr<Poco::Net::HTTPClientSession> CreateHttpSession(const Poco::URI& uri,
+                                                                const HttpSessionOptions& options) {
+    Poco::SharedPtr<Poco::Net::HTTPClientSession> session;
+    if (uri.getScheme() == "https") {
+        InitializeTlsOnce();
+        Poco::Net::Context::Params params;
+        params.caLocation = options.caLocation;
+        params.verificationMode =
+            options.verify ? Poco::Net::Context::VERIFY_RELAXED : Poco::Net::Context::VERIFY_NONE;
+        params.verificationDepth = 9;
+        params.loadDefaultCAs = true;
+        params.cipherList = kCipherList;
+        // No certificate handler is installed: a chain that does not verify is refused, never
+        // put to a prompt.
+        Poco::Net::Context::Ptr context = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, params);
+        session = new MarkedHttpsSession(uri.getHost(), uri.getPort(), context);
+    } else {
+        session = new ShutdownOnAbortSession(uri.getHost(), uri.getPort());
+    }
+    if (!options.proxyHost.empty() && (options.proxyPort & 0xFFFFu) != 0) {
+        Poco::Net::HTTPClientSession::ProxyConfig proxy;
+        proxy.host = options.proxyHost;
+        proxy.port = static_cast<Poco::UInt16>(options.proxyPort & 0xFFFFu);
+        if (!options.proxyUser.empty() && !options.proxyPassword.empty()) {
+            proxy.username = options.proxyUser;
+            proxy.password = options.proxyPassword;
+            proxy.authMethod = Poco::Net::HTTPClientSession::PROXY_AUTH_HTTP_BASIC;
+        } else {
+            // Without this POCO would still send empty Basic credentials.
+            proxy.authMethod = Poco::Net::HTTPClientSession::PROXY_AUTH_NONE;
+        }
+        session->setProxyConfig(proxy);
+    }
+    return session;
+}
+
+bool WasAborted(const Poco::Net::HTTPClientSession& session) {
+    const auto* mark = dynamic_cast<const AbortMark*>(&session);
+    return mark && mark->aborted();
+}
+
+HttpSessionOptions CurrentHttpSessionOptions() {
+    HttpSessionOptions options;
+    const AgentSettings& settings = GetAgentSettings();
+    options.verify = settings.HttpsVerification.value;
+    options.caLocation = GetCertificateFilePath();
+    const ProxyRecord& proxy = GetProxyRecord();
+    options.proxyHost = proxy.Host.value;
+    options.proxyPort = proxy.Port.value;
+    options.proxyUser = proxy.Username.value;
+    options.proxyPassword = proxy.Password.value;
+    return options;
+}
+
+}  // namespace lx::orvane

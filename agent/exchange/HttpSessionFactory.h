@@ -1,0 +1,53 @@
+#pragma once
+// Builds the HTTP or HTTPS session of one exchange with the management server: TLS context,
+// proxy and credentials. Shared by every path that talks to the server.
+#include <atomic>
+#include <string>
+
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/SharedPtr.h>
+#include <Poco/URI.h>
+
+namespace lx::orvane {
+
+struct HttpSessionOptions {
+    // Verify the server's certificate chain (and its host name, except for loopback hosts).
+    bool verify = true;
+    // A CA file or a hashed CA folder used beside the system's default CAs; "" for none.
+    std::string caLocation;
+    // Proxy used only when the host is non-empty and the port non-zero.
+    std::string proxyHost;
+    unsigned proxyPort = 0;
+    // Credentials sent only when both are non-empty.
+    std::string proxyUser;
+    std::string proxyPassword;
+};
+
+// Set on a session the moment another thread aborts it, before its socket is shut down.
+class AbortMark {
+public:
+    virtual ~AbortMark() = default;
+    bool aborted() const { return aborted_.load(); }
+
+protected:
+    void markAborted() { aborted_.store(true); }
+
+private:
+    std::atomic<bool> aborted_{false};
+};
+
+// True when the session was made by CreateHttpSession and has been aborted since.
+bool WasAborted(const Poco::Net::HTTPClientSession& session);
+
+// The cipher list of every TLS context the agent makes.
+extern const char* const kCipherList;
+
+// A new, unconnected session for the URI's host and port: TLS when the scheme is "https", plain
+// HTTP otherwise. Throws Poco::Exception (a CA location that cannot be loaded, for one).
+Poco::SharedPtr<Poco::Net::HTTPClientSession> CreateHttpSession(const Poco::URI& uri,
+                                                                const HttpSessionOptions& options);
+
+// The options of the synchronous exchange: TLS from the settings, proxy from the proxy record.
+HttpSessionOptions CurrentHttpSessionOptions();
+
+}  // namespace lx::orvane

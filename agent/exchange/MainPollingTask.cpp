@@ -1,0 +1,94 @@
+#include "exchange/MainPollingTask.h"
+
+#include <exception>
+
+#include <Poco/Exception.h>
+#include <Poco/NotificationCenter.h>
+
+#include "lx/orvane/Logger.h"
+#include "runtime/AgentSettings.h"
+#include "runtime/ConnectionFiles.h"
+#include "runtime/LogLine.h"
+#include "runtime/Notifications.h"
+#include "runtime/ProxyFile.h"
+
+namespace lx::orvane::task {
+
+namespace {
+
+class MonitorControlScope {
+public:
+    explicit MonitorControlScope(CriticalSectionImpl* lock) : lock_(lock) { lock_->enter(); }
+    ~MonitorControlScope() { lock_->leave(); }
+    MonitorControlScope(const MonitorControlScope&) = delete;
+    MonitorControlScope& operator=(const MonitorControlScope&) = delete;
+
+private:
+    CriticalSectionImpl* lock_;
+};
+
+}  // namespace
+
+MainPollingTask::MainPollingTask()
+    : LoopTask("MainPollingTask"), tickCounter(static_cast<unsigned>(GetAgentSettings().PollingInterval.value)) {}
+
+bool MainPollingTask::run() {
+    try {
+        return tick();
+    } catch (const Poco::Exception& e) {
+        GetLogStream().error() << "<Application> Tick failed: " << FailureMessage(e) << std::endl;
+    } catch (const std::exception& e) {
+        GetLogStream().error() << "<Application> Tick failed: " << e.what() << std::endl;
+    } catch (...) {
+        GetLogStream().error() << "<Application> Tick failed." << std::endl;
+    }
+    return true;
+}
+
+bool MainPollingTask::tick() {
+    AgentSettings& settings = GetAgentSettings();
+    if (firstTickPending.value) {
+        LoadProxyFile(GetProxyRecord(), settings.ProxyFile.value);
+        if (!LoadConnectionFile(GetConnectionRecord(), settings.ConnectionFile.value)) {
+            if (!settings.RunWithoutConnectionFile.value) return false;
+            GetLogStream().information() << "<Application> Run without Connection file." << std::endl;
+            firstTickPending.Set(false);
+        } else {
+            registered.Set(LoadConfigFile(GetConfigRecord(), settings.ConfigFile.value));
+            tickCounter = static_cast<unsigned>(settings.PollingInterval.value);
+            firstTickPending.Set(false);
+            GetLogStream().information() << "----------" << std::endl;
+        }
+    }
+
+    if (settings.EnableSubMonitoring.value) subPollingTask.run();
+
+    if (++tickCounter < static_cast<unsigned>(settings.PollingInterval.value)) return true;
+    tickCounter = 0;
+
+    ConnectionRecord& connection = GetConnectionRecord();
+    if (connection.valid.value) {
+        if (!registered.value) {
+            RegisterPCTask registration;
+            const bool goOn = registration.run();
+            registered.Set(!registration.failed.value());
+            if (!goOn) {
+                if (!settings.RunWithoutConnectionFile.value) return false;
+                connection.valid.Set(false);
+            }
+        }
+        if (registered.value && connection.valid.value) {
+            MonitorControlScope scope(monitorControlLock);
+            clientReportTask.run();
+            if (clientReportTask.status.value == 1) registered.Set(false);
+        }
+    }
+
+    if (!initialProcessPosted) {
+        initialProcessPosted = true;
+        Poco::NotificationCenter::defaultCenter().postNotification(new InitialProcessNotification);
+    }
+    return true;
+}
+
+}  // namespace lx::orvane::task

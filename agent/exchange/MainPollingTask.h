@@ -1,0 +1,28 @@
+#pragma once
+// The task the agent loop runs once a tick: on the first tick it loads the agent's files; each
+// tick it watches the monitors (sub-polling, when on); every PollingInterval ticks it registers
+// the PC when needed and reports the PC and its monitors under the monitor-control lock.
+#include "exchange/ReportTasks.h"
+#include "exchange/SubPollingTask.h"
+#include "runtime/LoopTask.h"
+
+namespace lx::orvane::task {
+
+class MainPollingTask : public LoopTask {
+public:
+    MainPollingTask();
+    // One tick; false when the agent must stop. No exception leaves it.
+    bool run() override;
+
+    lx::OptionalBool registered{false, true};
+    lx::OptionalBool firstTickPending{true, true};
+    bool initialProcessPosted = false;
+    unsigned tickCounter;
+    ClientReportTask clientReportTask;
+    SubPollingTask subPollingTask;
+
+private:
+    bool tick();
+};
+
+}  // namespace lx::orvane::task

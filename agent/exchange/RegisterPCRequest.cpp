@@ -1,0 +1,29 @@
+#include "exchange/RegisterPCRequest.h"
+
+#include <Poco/Exception.h>
+
+#include "lx/orvane/Logger.h"
+#include "lx/orvane/data/PCInfo.h"
+#include "runtime/LogLine.h"
+
+namespace lx::orvane::api {
+
+RegisterPCRequest::RegisterPCRequest() : RequestBase("RegisterPC") {}
+
+std::string RegisterPCRequest::buildXML() {
+    std::string text;
+    try {
+        lx::XMLDocument document;
+        lx::XMLElement root = startDocument(document);
+        data::PCInfo().WriteXML(root, true, false);
+        addReportHeader(root);
+        text = document.Print(true);
+    } catch (const Poco::Exception& e) {
+        GetLogStream().error() << "<RegisterPCRequest> " << FailureMessage(e) << std::endl;
+        text.clear();
+    }
+    GetLogStream().debug() << "[Request XML data]\n" << text << std::endl;
+    return text;
+}
+
+}  // namespace lx::orvane::api

@@ -1,0 +1,232 @@
+#include "exchange/ReportTasks.h"
+
+#include <algorithm>
+
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+#include <Poco/Format.h>
+
+#include "device/EnumerateMonitors.h"
+#include "device/MonitorControl.h"
+#include "device/MonitorLockGuard.h"
+#include "device/VoErrorException.h"
+#include "exchange/ClientReportRequest.h"
+#include "exchange/ClientSession.h"
+#include "exchange/RegisterPCRequest.h"
+#include "exchange/SimpleCommands.h"
+#include "lx/orvane/Logger.h"
+#include "runtime/AgentSettings.h"
+#include "runtime/ConnectionFiles.h"
+#include "runtime/LogLine.h"
+#include "voctl.h"
+
+namespace lx::orvane::task {
+
+namespace {
+
+// Failures of monitor conditions that are expected (off, self-calibrating) carry this code.
+constexpr int kExpectedCondition = 1;
+
+std::string Exchange(api::RequestBase& request) {
+    std::string body = SendRequest(Poco::URI(GetConnectionRecord().URL.value), request);
+    LogReceivedBody(body);
+    return body;
+}
+
+void RequireCommand(const std::string& body, const std::string& command) {
+    const std::string received = api::GetResponseCommandName(body);
+    if (received != command) throw Poco::Exception(Poco::format("Invalid command type received. <%s>", received));
+}
+
+std::string MonitorName(const std::string& serial, const std::string& product) {
+    return Poco::format("%s(%s)", product, serial);
+}
+
+}  // namespace
+
+void LogReceivedBody(const std::string& body) {
+    std::string text = body;
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    GetLogStream().debug() << "[Received XML data]\n" << text << std::endl;
+}
+
+bool RegisterPCTask::run() {
+    bool result = true;
+    try {
+        api::RegisterPCRequest request;
+        const std::string body = Exchange(request);
+        if (body.empty()) throw Poco::Exception("Connection failed.");
+        RequireCommand(body, "RegisterPC");
+        api::RegisterPCResponse reply;
+        reply.parse(body);
+        api::RegisterPCCommand command(&reply);
+        const bool matches = reply.Command.value == command.name.value;
+        if (!matches) GetLogStream().warning() << "<Command> No matching command type." << std::endl;
+        if (matches && command.execute()) {
+            GetLogStream().information() << "<RegisterPC> Session succeed." << std::endl;
+            GetLogStream().information() << "----------" << std::endl;
+            return true;
+        }
+        // Accepted with a PC code that could not be stored: the agent cannot go on registered.
+        if (reply.Result.isSet && reply.Result.value == 0) result = reply.PCCode.value.empty();
+        throw Poco::Exception("Failed to execute command.");
+    } catch (const Poco::Exception& e) {
+        const ConfigRecord& config = GetConfigRecord();
+        if (config.PCCode.isSet && config.ConnectionCode.isSet)
+            WriteConfigFile(config, GetAgentSettings().ConfigFile.value);
+        GetLogStream().error() << "<RegisterPC> " << FailureMessage(e) << std::endl;
+        failed.Set(true);
+    }
+    GetLogStream().information() << "----------" << std::endl;
+    return result;
+}
+
+bool PCInfoTask::run() {
+    status.Set(0);
+    try {
+        api::ClientReportRequest request(api::ClientReportRequest::kPCInfo, "", "");
+        const std::string body = Exchange(request);
+        if (body.empty()) throw Poco::Exception("Connection failed.");
+        RequireCommand(body, "ClientReport");
+        api::ClientReportResponse reply;
+        reply.parse(body);
+        if (reply.Result.isSet && reply.Result.value == api::kResultConfigDeleted &&
+            GetConfigRecord().ConnectionCode.value == "network") {
+            GetLogStream().warning() << "<PCInfoTask> Config is deleted." << std::endl;
+            const std::string path = GetAgentSettings().ConfigFile.value;
+            try {
+                Poco::File file(path);
+                if (file.exists()) file.remove();
+            } catch (const Poco::Exception& e) {
+                GetLogStream().error() << "<PCInfoTask> " << FailureMessage(e) << std::endl;
+            }
+            status.Set(1);
+            return true;
+        }
+        api::PCInfoCommand command(&reply);
+        if (reply.Command.value != command.name.value) {
+            GetLogStream().warning() << "<Command> No matching command type." << std::endl;
+            throw Poco::Exception("Failed to execute command.");
+        }
+        if (!command.execute()) throw Poco::Exception("Failed to execute command.");
+    } catch (const Poco::Exception& e) {
+        GetLogStream().error() << "<PCInfoTask> " << FailureMessage(e) << std::endl;
+        failed.Set(true);
+    }
+    return true;
+}
+
+bool MonitorInfoTask::run() {
+    try {
+        const int32_t type =
+            detail.value ? api::ClientReportRequest::kDetailMonitorInfo : api::ClientReportRequest::kSimpleMonitorInfo;
+        api::ClientReportRequest request(type, serial.value, product.value);
+        if (!VoSucceeded(request.collectMonitorData())) throw Poco::Exception("Cannot get monitor info.");
+        const std::string body = Exchange(request);
+        RequireCommand(body, "ClientReport");
+        api::ClientReportResponse reply;
+        reply.parse(body);
+        const int32_t replyType = reply.ReplyType.value;
+        if (reply.hasCommands() && (replyType == api::ClientReportResponse::kTypeCommandSetA ||
+                                    replyType == api::ClientReportResponse::kTypeCommandSetB)) {
+            const auto& first = *reply.RemoteCommand.Responses.front();
+            const std::string& namedSerial = first.MonitorSerial.value;
+            const std::string& namedProduct = first.MonitorProduct.value;
+            if (namedSerial == serial.value && namedProduct == product.value) {
+                if (!RunCommandSet(reply, namedSerial, namedProduct))
+                    throw Poco::Exception(Poco::format("Failed to run task. <%s>", std::string(
+                        replyType == api::ClientReportResponse::kTypeCommandSetA ? "CommandSetATask"
+                                                                                 : "CommandSetBTask")));
+            } else {
+                // The commands are for a monitor this report did not lock: hold that monitor's
+                // lock for the whole set, or leave the commands alone.
+                device::MonitorLockGuard other(namedSerial, namedProduct);
+                if (!other.lock()) {
+                    GetLogStream().warning() << "<MonitorInfoTask> " << MonitorName(namedSerial, namedProduct)
+                                             << " Commands for another monitor ignored." << std::endl;
+                } else if (!RunCommandSet(reply, namedSerial, namedProduct)) {
+                    throw Poco::Exception(Poco::format("Failed to run task. <%s>", std::string(
+                        replyType == api::ClientReportResponse::kTypeCommandSetA ? "CommandSetATask"
+                                                                                 : "CommandSetBTask")));
+                }
+            }
+        }
+    } catch (const Poco::Exception& e) {
+        GetLogStream().error() << "<MonitorInfoTask> " << FailureMessage(e) << std::endl;
+        failed.Set(true);
+    }
+    return true;
+}
+
+bool RunCommandSet(api::ClientReportResponse& reply, const std::string& serial, const std::string& product) {
+    const bool setA = reply.ReplyType.value == api::ClientReportResponse::kTypeCommandSetA;
+    GetLogStream().warning() << "<MonitorInfoTask> " << MonitorName(serial, product) << " "
+                             << (setA ? "CommandSetA" : "CommandSetB") << " with "
+                             << reply.RemoteCommand.Responses.size()
+                             << " command(s) received; command sets are not carried out yet." << std::endl;
+    return true;
+}
+
+bool ClientReportTask::run() {
+    failed.Set(false);
+    status.Set(0);
+    try {
+        PCInfoTask pcInfo;
+        pcInfo.run();
+        if (pcInfo.status.value == 1) {
+            status.Set(1);
+            return true;
+        }
+        if (pcInfo.failed.value()) throw Poco::Exception("PCInfo Session failed.");
+        GetLogStream().information() << "<PCInfo> Session succeed." << std::endl;
+
+        bool allGood = true;
+        const auto monitors = EnumerateMonitors(GetAgentSettings().EnableMonitorManagement.value);
+        for (const auto& [serial, product] : monitors) {
+            device::MonitorLockGuard lock(serial, product);
+            if (!lock.lock()) continue;
+            const std::string name = MonitorName(serial, product);
+            try {
+                Poco::SharedPtr<device::MonitorControl> control = device::MonitorControl::create(serial, product);
+                if (product == "PX3302") control = nullptr;
+                GetLogStream().information() << "<MonitorInfo> " << name << " Session start." << std::endl;
+                if (control.isNull()) throw Poco::NullPointerException("No monitor control for this monitor.");
+                bool running = false;
+                if (!VoSucceeded(control->getSelfCalibrationState(running)))
+                    throw Poco::Exception("Failed to get status.", 0);
+                if (running) throw Poco::Exception("SelfCalibration is running.", kExpectedCondition);
+                int power = 0;
+                if (!VoSucceeded(VoCtrlGetPower(serial.c_str(), product.c_str(), &power)))
+                    throw Poco::Exception("Failed to get status.", 0);
+                if (power == 0) throw Poco::Exception("Power is off.", kExpectedCondition);
+                if (detail.value) control->setSelfCalibrationClock();
+                MonitorInfoTask report(serial, product, detail.value);
+                report.run();
+                if (report.failed.value()) throw Poco::Exception("Session failed.", 0);
+                GetLogStream().information() << "<MonitorInfo> " << name << " Session succeed." << std::endl;
+            } catch (const Poco::Exception& e) {
+                if (e.code() == kExpectedCondition && typeid(e) == typeid(Poco::Exception))
+                    GetLogStream().information() << "<ClientReport> " << name << " " << FailureMessage(e) << std::endl;
+                else
+                    GetLogStream().error() << "<ClientReport> " << name << " " << FailureMessage(e) << std::endl;
+                allGood = false;
+            }
+        }
+        if (allGood) {
+            failureCount = 0;
+            detail.Set(false);
+        } else if (++failureCount > 3) {
+            failureCount = 0;
+            detail.Set(false);
+        } else {
+            detail.Set(true);
+        }
+    } catch (const Poco::Exception& e) {
+        GetLogStream().error() << "<ClientReport> " << FailureMessage(e) << std::endl;
+        failed.Set(true);
+    }
+    GetLogStream().information() << "----------" << std::endl;
+    return true;
+}
+
+}  // namespace lx::orvane::task

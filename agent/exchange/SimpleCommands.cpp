@@ -1,0 +1,64 @@
+#include "exchange/SimpleCommands.h"
+
+#include <Poco/Format.h>
+
+#include "device/VoErrorException.h"
+#include "lx/orvane/Logger.h"
+#include "runtime/AgentSettings.h"
+#include "runtime/ConnectionFiles.h"
+#include "voctl.h"
+
+namespace lx::orvane::api {
+
+std::unique_ptr<data::RemoteCommand::Request> FinishCommandReport(int status, const std::string& tag,
+                                                                  const ResponseBase& context,
+                                                                  const data::RemoteCommand::Response& record) {
+    auto report = std::make_unique<data::RemoteCommand::Request>();
+    report->SetCommand(record, context.ReceptionTime.value);
+    report->CommandResult.Set(0);
+    const std::string& serial = record.MonitorSerial.value;
+    const std::string& product = record.MonitorProduct.value;
+    if (VoSucceeded(status)) {
+        GetLogStream().information() << tag << Poco::format("%s(%s) Command succeed.", product, serial) << std::endl;
+    } else {
+        report->CommandResult.Set(kCommandResultFailure);
+        report->AddParameter("VoError", status);
+        int power = 0;
+        VoCtrlGetPower(serial.c_str(), product.c_str(), &power);
+        if (power == 0) report->AddParameter("LXNetError", kAgentErrorMonitorOff);
+        GetLogStream().error() << tag << Poco::format("%s(%s) Command failed.", product, serial) << std::endl;
+    }
+    return report;
+}
+
+bool PCInfoCommand::onExecute(ClientReportResponse* reply, data::RemoteCommand::Response*) {
+    if (!reply || reply->Result.value != 0) return false;
+    const int32_t interval = static_cast<int32_t>(reply->PCInfo.PollingInterval.value);
+    if (interval != 0) {
+        GetAgentSettings().PollingInterval.Set(interval);
+        if (interval < 0) {
+            GetLogStream().warning() << "<PCInfo> PollingInterval " << interval
+                                     << " from the server stops the reports until the agent restarts." << std::endl;
+        }
+    }
+    return true;
+}
+
+bool RegisterPCCommand::execute() {
+    auto* reply = static_cast<RegisterPCResponse*>(context);
+    if (!reply || reply->Result.value != 0) {
+        GetLogStream().error() << "<RegisterPC> Failed to register PC." << std::endl;
+        return false;
+    }
+    const std::string& pcCode = reply->PCCode.value;
+    if (pcCode.empty()) {
+        GetLogStream().error() << "<RegisterPC> PC code is empty." << std::endl;
+        return false;
+    }
+    ConfigRecord& config = GetConfigRecord();
+    config.PCCode.Set(pcCode);
+    config.ConnectionCode.Set(GetConnectionRecord().ConnectionCode.value);
+    return WriteConfigFile(config, GetAgentSettings().ConfigFile.value);
+}
+
+}  // namespace lx::orvane::api

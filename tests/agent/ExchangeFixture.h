@@ -1,0 +1,90 @@
+#pragma once
+// The exchange suites' fixture: a temporary data root and log (RuntimeTest), the process-wide
+// records reset, short time-outs, and a request whose document the test chooses.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "RuntimeFixture.h"
+#include "exchange/RequestBase.h"
+#include "exchange/SessionHolder.h"
+#include "lx/orvane/AgentFiles.h"
+#include "runtime/AgentSettings.h"
+#include "runtime/ConnectionFiles.h"
+#include "runtime/ProxyFile.h"
+
+namespace lxtest {
+
+// A request with a fixed document.
+class DocumentRequest : public lx::orvane::api::RequestBase {
+public:
+    explicit DocumentRequest(std::string xml, std::string command = "ClientReport")
+        : RequestBase(std::move(command)), xml_(std::move(xml)) {}
+    std::string buildXML() override { return xml_; }
+
+private:
+    std::string xml_;
+};
+
+class ExchangeTest : public RuntimeTest {
+protected:
+    ExchangeTest() : lockDir_("LX_LOCK_DIR", (root_ / "lock").string()) {
+        std::filesystem::create_directories(root_ / "lock");
+    }
+
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        lx::orvane::AgentSettings& settings = lx::orvane::GetAgentSettings();
+        lx::orvane::ResetAgentSettings(settings);
+        settings.ConnectTimeout.Set(2);
+        settings.ConnectTimeoutRetry.Set(2);
+        settings.SendTimeout.Set(5);
+        settings.ReceiveTimeout.Set(5);
+        lx::orvane::GetProxyRecord() = lx::orvane::ProxyRecord();
+        lx::orvane::GetConnectionRecord() = lx::orvane::ConnectionRecord();
+        lx::orvane::GetConfigRecord() = lx::orvane::ConfigRecord();
+        lx::orvane::ExitRequested = false;
+        lx::orvane::SetRunningClientSession(false);
+    }
+    void TearDown() override {
+        lx::orvane::ReleaseClientSession();
+        lx::orvane::ExitRequested = false;
+        lx::orvane::SetRunningClientSession(false);
+        RuntimeTest::TearDown();
+    }
+
+    // Lines of the log that contain the text.
+    int CountLogged(const std::string& text) const {
+        int n = 0;
+        for (const std::string& line : LogLines()) n += line.find(text) != std::string::npos;
+        return n;
+    }
+
+    // Runs f on another thread after a delay; joined by the returned object's destructor.
+    struct Later {
+        std::thread thread;
+        ~Later() {
+            if (thread.joinable()) thread.join();
+        }
+    };
+    static std::unique_ptr<Later> After(std::chrono::milliseconds delay, std::function<void()> f) {
+        auto later = std::make_unique<Later>();
+        later->thread = std::thread([delay, f] {
+            std::this_thread::sleep_for(delay);
+            f();
+        });
+        return later;
+    }
+
+    ScopedEnv lockDir_;
+};
+
+// A small report document.
+inline std::string SampleDocument(const std::string& type = "PCInfo") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<Report Version=\"1\" Type=\"" + type +
+           "\">\n    <PCInfo>\n        <ConnectionCode>C &amp; 1 + ; = / \xC3\xA9</ConnectionCode>\n    </PCInfo>\n"
+           "    <Updated TimezoneOffset=\"0\">2025-06-01 12:00:00</Updated>\n</Report>\n";
+}
+
+}  // namespace lxtest

@@ -1,0 +1,354 @@
+// The synchronous exchange against the real local server on 127.0.0.1: wire form, TLS, proxy,
+// time-outs and the retry, abort and exit, and replies the agent must refuse or decode.
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <Poco/Base64Encoder.h>
+#include <Poco/Exception.h>
+#include <Poco/Net/ServerSocket.h>
+
+#include "ExchangeFixture.h"
+#include "exchange/ClientSession.h"
+#include "lxtest/server/ForwardProxy.h"
+#include "lxtest/server/FullBacklogListener.h"
+#include "lxtest/server/LocalServer.h"
+
+namespace lxtest {
+namespace {
+
+using lx::orvane::SendRequest;
+using lxtest::server::LocalServer;
+using lxtest::server::LocalServerOptions;
+using lxtest::server::Reply;
+using Clock = std::chrono::steady_clock;
+
+std::string Send(const std::string& url, const std::string& xml = SampleDocument()) {
+    DocumentRequest request(xml);
+    return SendRequest(Poco::URI(url), request);
+}
+
+// The failure text of an exchange that must fail; "" when it did not.
+std::string SendFailure(const std::string& url, const std::string& xml = SampleDocument()) {
+    try {
+        Send(url, xml);
+    } catch (const Poco::Exception& e) {
+        return e.message().empty() ? "(empty)" : e.message();
+    }
+    return "";
+}
+
+std::string Base64(const std::string& text) {
+    std::ostringstream out;
+    Poco::Base64Encoder encoder(out);
+    encoder << text;
+    encoder.close();
+    return out.str();
+}
+
+using ExchangeSession = ExchangeTest;
+
+TEST_F(ExchangeSession, PostsTheFormBodyWithTheHeadersTheServerExpects) {
+    LocalServer server;
+    const std::string reply = Send(server.url("/agent?x=1"));
+    ASSERT_EQ(server.recorder().size(), 1u);
+    const auto request = server.recorder().requests()[0];
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.target, "/agent?x=1");
+    EXPECT_EQ(request.version, "HTTP/1.1");
+    EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(request.header("Content-Length"), std::to_string(request.body.size()));
+    EXPECT_EQ(request.header("Accept-Encoding"), "gzip, deflate");
+    EXPECT_EQ(request.header("Accept"), lx::orvane::api::kAcceptField);
+    EXPECT_EQ(request.header("Host"), "127.0.0.1:" + std::to_string(server.port()));
+    EXPECT_FALSE(request.hasHeader("Proxy-Authorization"));
+    EXPECT_TRUE(request.formClean);
+    EXPECT_EQ(request.command, "ClientReport");
+    // The document comes back byte for byte through a standard form decoder.
+    EXPECT_EQ(request.param, SampleDocument());
+    EXPECT_EQ(request.text("PCInfo/ConnectionCode"), "C & 1 + ; = / \xC3\xA9");
+    EXPECT_NE(reply.find("<Command>ClientReport</Command>"), std::string::npos);
+    EXPECT_FALSE(lx::orvane::GetRunningClientSession());
+}
+
+TEST_F(ExchangeSession, EncodesTheDocumentWithOnlyTheSafeCharactersLeftAsTheyAre) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {" ", "%20"}, {"<", "%3C"}, {">", "%3E"}, {"&", "%26"}, {"+", "%2B"}, {";", "%3B"}, {"%", "%25"},
+        {"\"", "%22"}, {"\n", "%0A"}, {"\xC3\xA9", "%C3%A9"}, {"=", "="}, {"/", "/"}, {":", ":"}, {"?", "?"},
+        {"@", "@"}, {"aZ09-_.~", "aZ09-_.~"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lx::orvane::api::EncodeFormValue(c.in), c.out) << c.in;
+}
+
+TEST_F(ExchangeSession, PostsToTheRootWhenTheUrlHasNoPath) {
+    LocalServer server;
+    Send("http://127.0.0.1:" + std::to_string(server.port()));
+    ASSERT_EQ(server.recorder().size(), 1u);
+    EXPECT_EQ(server.recorder().requests()[0].target, "/");
+}
+
+TEST_F(ExchangeSession, SendsNothingWhileAnExitIsRequested) {
+    LocalServer server;
+    lx::orvane::ExitRequested = true;
+    lx::orvane::SetRunningClientSession(true);
+    EXPECT_EQ(Send(server.url()), "");
+    EXPECT_TRUE(lx::orvane::GetRunningClientSession());  // untouched
+    EXPECT_EQ(server.recorder().size(), 0u);
+}
+
+TEST_F(ExchangeSession, ReturnsTheBodyOfANon200ReplyAndLogsTheStatus) {
+    LocalServer server;
+    server.script(LocalServer::AnyCommand, Reply::Xml("<Response><Command>ClientReport</Command></Response>", 500));
+    EXPECT_EQ(Send(server.url()), "<Response><Command>ClientReport</Command></Response>");
+    EXPECT_TRUE(Logged("[Error]\t<ClientSession> HTTP response status is 500."));
+}
+
+TEST_F(ExchangeSession, DecodesOrRefusesRepliesByTheirFraming) {
+    const std::string doc = "<Response><Command>ClientReport</Command><Result>0</Result></Response>";
+    struct Case {
+        const char* name;
+        Reply reply;
+        bool fails;
+        bool sameBody;
+    } cases[] = {
+        {"content length", Reply::Xml(doc), false, true},
+        {"chunked", [&] { Reply r = Reply::Xml(doc); r.framing = Reply::Framing::Chunked; return r; }(), false, true},
+        {"close delimited", [&] { Reply r = Reply::Xml(doc); r.framing = Reply::Framing::CloseDelimited; return r; }(),
+         false, true},
+        {"gzip labelled", Reply::Compressed(doc, Reply::Encoding::Gzip, true), false, true},
+        {"deflate labelled", Reply::Compressed(doc, Reply::Encoding::Deflate, true), false, true},
+        {"gzip unlabelled", Reply::Compressed(doc, Reply::Encoding::Gzip, false), false, false},
+        {"closed mid-body", Reply::ClosedMidBody(doc, 10), true, false},
+        {"closed without reply", Reply::CloseWithoutReply(), true, false},
+        {"garbage status line", Reply::Raw("HELLO\r\n\r\n"), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalServer server;
+        server.script(LocalServer::AnyCommand, c.reply);
+        std::string body;
+        std::string failure;
+        try {
+            body = Send(server.url());
+        } catch (const Poco::Exception& e) {
+            failure = e.message();
+        }
+        EXPECT_EQ(!failure.empty(), c.fails) << failure;
+        if (!c.fails) {
+            EXPECT_EQ(body == doc, c.sameBody);
+        }
+        EXPECT_FALSE(lx::orvane::GetRunningClientSession());
+    }
+    EXPECT_EQ(CountLogged("[Error]\t<ClientSession> "), 3);
+}
+
+TEST_F(ExchangeSession, RefusesAConnectionAtOnce) {
+    int port = 0;
+    {
+        Poco::Net::ServerSocket closed(Poco::Net::SocketAddress("127.0.0.1", 0));
+        port = closed.address().port();
+    }
+    const auto start = Clock::now();
+    const std::string failure = SendFailure("http://127.0.0.1:" + std::to_string(port) + "/agent");
+    EXPECT_NE(failure.find("Connection refused"), std::string::npos) << failure;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(CountLogged("Retry send request."), 0);
+}
+
+// ---- TLS ------------------------------------------------------------------------------------
+
+TEST_F(ExchangeSession, VerifiesTheServerCertificateAsTheSettingsSay) {
+    LocalServerOptions options;
+    options.https = true;
+    LocalServer server(options);
+    auto& settings = lx::orvane::GetAgentSettings();
+
+    // Self-signed and not trusted: refused.
+    EXPECT_NE(SendFailure(server.url()), "");
+    EXPECT_EQ(server.recorder().size(), 0u);
+    EXPECT_GE(CountLogged("[Error]\t<ClientSession> "), 1);
+
+    settings.CertificateFile.Set(server.certificateFile());
+    EXPECT_EQ(SendFailure(server.url()), "");
+    settings.CertificateFile.Set(server.certificateFolder());
+    EXPECT_EQ(SendFailure(server.url()), "");
+
+    // A CA location that does not exist fails every HTTPS exchange...
+    settings.CertificateFile.Set((root_ / "missing.pem").string());
+    EXPECT_NE(SendFailure(server.url()), "");
+    // ...unless verification is off,
+    settings.HttpsVerification.Set(false);
+    settings.CertificateFile.Set("");
+    EXPECT_EQ(SendFailure(server.url()), "");
+    EXPECT_EQ(server.recorder().size(), 3u);
+    for (const auto& r : server.recorder().requests()) EXPECT_TRUE(r.secure);
+}
+
+TEST_F(ExchangeSession, PlainHttpIgnoresTheCertificateFile) {
+    LocalServer server;
+    lx::orvane::GetAgentSettings().CertificateFile.Set((root_ / "missing.pem").string());
+    EXPECT_EQ(SendFailure(server.url()), "");
+}
+
+// ---- Proxy ----------------------------------------------------------------------------------
+
+TEST_F(ExchangeSession, GoesThroughTheProxyWithItsCredentials) {
+    LocalServer server;
+    server::ForwardProxy proxy(server::ProxyCredentials{"user", "p\xC3\xA4ss:w"});
+    auto& record = lx::orvane::GetProxyRecord();
+    record.Host.Set("127.0.0.1");
+    record.Port.Set(proxy.port());
+    record.Username.Set("user");
+    record.Password.Set("p\xC3\xA4ss:w");
+    EXPECT_EQ(SendFailure(server.url("/p")), "");
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    const auto seen = proxy.requests()[0];
+    EXPECT_EQ(seen.method, "POST");
+    EXPECT_EQ(seen.target, "http://127.0.0.1:" + std::to_string(server.port()) + "/p");
+    EXPECT_EQ(seen.header("Proxy-Authorization"), "Basic " + Base64("user:p\xC3\xA4ss:w"));
+    EXPECT_TRUE(seen.authorized);
+    ASSERT_EQ(server.recorder().size(), 1u);
+    EXPECT_EQ(server.recorder().requests()[0].command, "ClientReport");
+    // The password never reaches the log.
+    EXPECT_EQ(LogText().find("p\xC3\xA4ss"), std::string::npos);
+}
+
+TEST_F(ExchangeSession, SendsNoCredentialsWithoutAPasswordAndNoProxyWithoutAPort) {
+    LocalServer server;
+    server::ForwardProxy proxy;
+    auto& record = lx::orvane::GetProxyRecord();
+    record.Host.Set("127.0.0.1");
+    record.Port.Set(proxy.port());
+    record.Username.Set("user");
+    EXPECT_EQ(SendFailure(server.url()), "");
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_FALSE(proxy.requests()[0].hasHeader("Proxy-Authorization"));
+
+    record.Port.Set(0);
+    EXPECT_EQ(SendFailure(server.url()), "");
+    EXPECT_EQ(proxy.requests().size(), 1u);
+    EXPECT_EQ(server.recorder().size(), 2u);
+}
+
+TEST_F(ExchangeSession, TunnelsHttpsThroughTheProxyAndFailsWhenItRefuses) {
+    LocalServerOptions options;
+    options.https = true;
+    LocalServer server(options);
+    lx::orvane::GetAgentSettings().CertificateFile.Set(server.certificateFile());
+    server::ForwardProxy proxy;
+    auto& record = lx::orvane::GetProxyRecord();
+    record.Host.Set("127.0.0.1");
+    record.Port.Set(proxy.port());
+    EXPECT_EQ(SendFailure(server.url()), "");
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_EQ(proxy.requests()[0].method, "CONNECT");
+    EXPECT_EQ(proxy.requests()[0].target, "127.0.0.1:" + std::to_string(server.port()));
+    ASSERT_EQ(server.recorder().size(), 1u);
+    EXPECT_EQ(server.recorder().requests()[0].target, "/agent");
+
+    server::ForwardProxy guarded(server::ProxyCredentials{"u", "p"});
+    record.Port.Set(guarded.port());
+    EXPECT_NE(SendFailure(server.url()).find("Cannot establish proxy connection"), std::string::npos);
+    EXPECT_EQ(server.recorder().size(), 1u);
+}
+
+// ---- Time-outs, abort, exit -----------------------------------------------------------------
+
+TEST_F(ExchangeSession, RetriesAConnectTimeOutOnceWithTheRetryTimeOut) {
+    server::FullBacklogListener listener;
+    auto& settings = lx::orvane::GetAgentSettings();
+    settings.ConnectTimeout.Set(1);
+    settings.ConnectTimeoutRetry.Set(1);
+    const auto start = Clock::now();
+    const std::string failure = SendFailure(listener.url());
+    const auto elapsed = Clock::now() - start;
+    EXPECT_NE(failure.find("connect timed out"), std::string::npos) << failure;
+    EXPECT_EQ(CountLogged("[Information]\t<ClientSession> Retry send request."), 1);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(1900));
+    EXPECT_LT(elapsed, std::chrono::seconds(4));
+}
+
+TEST_F(ExchangeSession, DoesNotRetryAfterAnAbort) {
+    server::FullBacklogListener listener;
+    auto& settings = lx::orvane::GetAgentSettings();
+    settings.ConnectTimeout.Set(1);
+    settings.ConnectTimeoutRetry.Set(5);
+    const auto start = Clock::now();
+    std::string failure;
+    {
+        auto abort = After(std::chrono::milliseconds(300), [] { lx::orvane::AbortClientSession(); });
+        failure = SendFailure(listener.url());
+    }
+    EXPECT_NE(failure, "");
+    EXPECT_EQ(CountLogged("Retry send request."), 0);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+}
+
+TEST_F(ExchangeSession, GivesUpOnASilentServerAfterTheReceiveTimeOut) {
+    LocalServer server;
+    server.script(LocalServer::AnyCommand, Reply::Stall());
+    lx::orvane::GetAgentSettings().ReceiveTimeout.Set(1);
+    const auto start = Clock::now();
+    EXPECT_NE(SendFailure(server.url()), "");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(CountLogged("Retry send request."), 0);
+    server.stop();
+}
+
+TEST_F(ExchangeSession, AbortBeforeAnyExchangeDoesNothing) {
+    lx::orvane::ReleaseClientSession();
+    lx::orvane::SetRunningClientSession(true);
+    lx::orvane::AbortClientSession();
+    EXPECT_TRUE(lx::orvane::GetRunningClientSession());
+    EXPECT_EQ(CountLogged("Aborted client session."), 0);
+}
+
+TEST_F(ExchangeSession, AnAbortEndsAStalledOrHalfReadReplyAsAFailure) {
+    const std::string doc = "<Response><Command>ClientReport</Command><Result>0</Result>" + std::string(900, ' ') +
+                            "</Response>";
+    for (bool https : {false, true}) {
+        for (bool midBody : {false, true}) {
+            SCOPED_TRACE(std::string(https ? "https" : "http") + (midBody ? " mid-body" : " stalled"));
+            LocalServerOptions options;
+            options.https = https;
+            LocalServer server(options);
+            lx::orvane::GetAgentSettings().CertificateFile.Set(server.certificateFile());
+            server.script(LocalServer::AnyCommand, midBody ? Reply::SlowBody(doc, std::chrono::milliseconds(4000))
+                                                           : Reply::Stall());
+            const auto start = Clock::now();
+            std::string failure;
+            {
+                auto abort = After(std::chrono::milliseconds(500), [] { lx::orvane::AbortClientSession(); });
+                failure = SendFailure(server.url());
+            }
+            EXPECT_EQ(failure, lx::orvane::kClientSessionAborted);
+            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+            EXPECT_FALSE(lx::orvane::GetRunningClientSession());
+            server.stop();
+        }
+    }
+    EXPECT_EQ(CountLogged("[Information]\t<ClientSession> Aborted client session."), 4);
+    EXPECT_EQ(CountLogged("[Error]\t<ClientSession> ClientSession is aborted."), 4);
+}
+
+TEST_F(ExchangeSession, AnExitDuringAnExchangeAbortsItAndLaterExchangesSendNothing) {
+    LocalServer server;
+    server.script(LocalServer::AnyCommand, Reply::Stall());
+    std::string failure;
+    {
+        auto exit = After(std::chrono::milliseconds(300), [] {
+            lx::orvane::ExitRequested = true;
+            lx::orvane::AbortRunningClientSession();
+        });
+        failure = SendFailure(server.url());
+    }
+    EXPECT_EQ(failure, lx::orvane::kClientSessionAborted);
+    EXPECT_EQ(Send(server.url()), "");
+    EXPECT_EQ(server.recorder().size(), 1u);
+    server.stop();
+}
+
+}  // namespace
+}  // namespace lxtest
