@@ -1,0 +1,321 @@
+// Monitor errors, the factory, colour-mode switching and its scope guard, and the base slots.
+#include <memory>
+
+#include <Poco/LocalDateTime.h>
+
+#include "DeviceFixture.h"
+#include "device/MonitorControl.h"
+#include "device/VoErrorException.h"
+
+namespace lxtest {
+namespace {
+
+using lx::orvane::kVoFailure;
+using lx::orvane::kVoNotSupported;
+using lx::orvane::VoErrorException;
+using lx::orvane::device::ColorModeRestorer;
+using lx::orvane::device::MonitorControl;
+using lxsim::Preset;
+
+class DeviceControlTest : public DeviceTest {};
+
+// ---- Errors ----
+
+int CheckedCall(int status) {
+    VO_CHECK(status);
+    return 7;
+}
+
+TEST_F(DeviceControlTest, CheckPassesSuccessesAndThrowsFailuresWithTheirStatus) {
+    for (int ok : {0, 5, static_cast<int>(0x80000006u)}) EXPECT_EQ(CheckedCall(ok), 7) << ok;
+    EXPECT_EQ(LogText().find("Error at: "), std::string::npos);
+
+    struct Case {
+        int status;
+        const char* message;
+    } cases[] = {{kVoFailure, "Error: -2147483648."}, {kVoNotSupported, "Error: -2147483641."}, {-1, "Error: -1."}};
+    for (const Case& c : cases) {
+        try {
+            CheckedCall(c.status);
+            ADD_FAILURE() << c.status;
+        } catch (const VoErrorException& e) {
+            EXPECT_EQ(e.code(), c.status);
+            EXPECT_EQ(e.message(), c.message);
+            EXPECT_STREQ(e.name(), "Monitor Exception");
+        }
+    }
+    EXPECT_NE(LogText().find("[Debug]\tError at: "), std::string::npos);
+}
+
+TEST_F(DeviceControlTest, ExceptionCloneKeepsNameCodeAndType) {
+    VoErrorException original("Error: -2147483641.", kVoNotSupported);
+    std::unique_ptr<Poco::Exception> copy(original.clone());
+    EXPECT_STREQ(copy->name(), "Monitor Exception");
+    EXPECT_EQ(copy->code(), kVoNotSupported);
+    EXPECT_NE(dynamic_cast<VoErrorException*>(copy.get()), nullptr);
+    EXPECT_STREQ(copy->className(), typeid(VoErrorException).name());
+    EXPECT_THROW(copy->rethrow(), VoErrorException);
+}
+
+// ---- Factory ----
+
+TEST_F(DeviceControlTest, FactoryPicksTheClassFromTheCapabilities) {
+    struct Case {
+        Preset preset;
+        const char* product;
+        std::function<void(lxsim::Monitor&)> edit;
+        const char* type;  // "" = no object
+    } cases[] = {
+        {Preset::SelfCalibrationV5, "PX3306", nullptr, "SelfCalibrationSelfV5"},
+        {Preset::SelfCalibrationG5PlusFlat, "PX3304", nullptr, "SelfCalibrationG5PlusFlat"},
+        {Preset::SelfCalibrationG5, "PX3301", nullptr, "SelfCalibrationG5"},
+        {Preset::SelfCalibrationG5Plus, "PX3301", nullptr, "SelfCalibrationG5Plus"},
+        {Preset::SelfCalibrationG5Plus, "PX3301", [](lxsim::Monitor& m) { m.selfIndexCount = 0; },
+         "SelfCalibrationG5Plus"},
+        {Preset::SelfCorrectionG5Plus, "PX3301", nullptr, "SelfCorrectionG5Plus"},
+        {Preset::SelfCorrectionFlat, "PX3301", nullptr, "SelfCorrectionG5PlusFlat"},
+        // Both kinds: self-calibration wins.
+        {Preset::SelfCalibrationG5, "PX3301", [](lxsim::Monitor& m) { m.supported.insert("SelfCorrection"); },
+         "SelfCalibrationG5"},
+        // A self-calibration product name does not matter when the capabilities decide.
+        {Preset::SelfCalibrationG5, "PX3302", nullptr, "SelfCalibrationG5"},
+        {Preset::UnsupportSelf, "PX3302", nullptr, "UnsupportSelf"},
+        {Preset::UnsupportSelf, "PX3302 ", nullptr, ""},
+        {Preset::UnsupportSelf, "px3302", nullptr, ""},
+        {Preset::KVFlatSingle, "KV1101", nullptr, "KVFlat"},
+        {Preset::KVFlatMulti, "KV1107R", nullptr, "KVFlat"},
+        {Preset::KVFlatMulti, "KV1104-Z", nullptr, "KVFlat"},
+        {Preset::KVFlatMulti, "kv1104-z", nullptr, ""},
+        {Preset::KVFlatMulti, "KV1104-Z ", nullptr, ""},
+        {Preset::KVFlatMulti, "KV1100", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        lxsim::World::reset();
+        Add(c.preset, "S1", c.product);
+        if (c.edit) Edit("S1", c.product, c.edit);
+        Poco::SharedPtr<MonitorControl> control = MonitorControl::create("S1", c.product);
+        SCOPED_TRACE(std::string(lxsim::PresetName(c.preset)) + " " + c.product);
+        if (*c.type == 0) {
+            EXPECT_TRUE(control.isNull());
+            continue;
+        }
+        ASSERT_FALSE(control.isNull());
+        EXPECT_EQ(control->getTypeName(), c.type);
+        EXPECT_EQ(control->getSerial(), "S1");
+        EXPECT_EQ(control->getProduct(), c.product);
+        EXPECT_EQ(control->isSelfCalibrationType(), std::string(c.type).find("SelfCalibration") == 0);
+    }
+}
+
+TEST_F(DeviceControlTest, BaseOperationsAnswerNotSupported) {
+    Add(Preset::KVFlatSingle, "S1", "KV1101");
+    Poco::SharedPtr<MonitorControl> control = MonitorControl::create("S1", "KV1101");
+    int a = 0, b = 0, c = 0;
+    lx::orvane::data::RemoteCommand::Response command;
+    lx::CalibrationModeResult result;
+    EXPECT_EQ(control->getSelfCalibrationStatusV5(&a, &b, &c), kVoNotSupported);
+    EXPECT_EQ(control->getSelfCalibrationStatus(&a, &b, &c), kVoNotSupported);
+    EXPECT_EQ(control->preProcess(command, &a), kVoNotSupported);
+    EXPECT_EQ(control->postProcess(command), kVoNotSupported);
+    EXPECT_EQ(control->cancel(command, &a), kVoNotSupported);
+    EXPECT_EQ(control->createCalibrationModeResult({}, lx::CorrelationInfo(), result, &a), kVoNotSupported);
+    EXPECT_FALSE(control->hasSelfCalibrationTarget(61000, false));
+}
+
+// ---- Colour modes ----
+
+TEST_F(DeviceControlTest, ModeInterfaceReadsAndSwitchesAndMakesNoCallForTheCurrentMode) {
+    Add(Preset::SelfCalibrationV5, "S1", "PX3306");
+    Poco::SharedPtr<MonitorControl> control = MonitorControl::create("S1", "PX3306");
+    EXPECT_EQ(control->setColorMode(4), 0);
+    int index = -1;
+    EXPECT_EQ(control->getColorMode(index), 0);
+    EXPECT_EQ(index, 4);
+    lxsim::World::clearJournal();
+    EXPECT_EQ(control->setColorMode(4), 0);
+    EXPECT_TRUE(Calls("VoCtrlSetMode").empty());
+
+    // A failed read leaves the index as it was.
+    lxsim::World::failNext("VoCtrlGetMode", kVoFailure);
+    index = 77;
+    EXPECT_EQ(control->getColorMode(index), kVoFailure);
+    EXPECT_EQ(index, 77);
+}
+
+TEST_F(DeviceControlTest, FineContrastIndexesArePositionsInTheList) {
+    Add(Preset::SelfCalibrationG5, "S1", "PX3301");  // codes 32, 4, 19, 18, 20, 21, 34, 28, 29, 30
+    Poco::SharedPtr<MonitorControl> control = MonitorControl::create("S1", "PX3301");
+    EXPECT_EQ(control->fineContrastToIndex(19), 2);
+    EXPECT_EQ(control->fineContrastToIndex(99), 10);
+    EXPECT_EQ(control->indexToFineContrast(9), 30);
+    EXPECT_EQ(control->indexToFineContrast(10), -1);
+    EXPECT_EQ(control->indexToFineContrast(-1), -1);
+
+    int index = -1;
+    EXPECT_EQ(control->getColorMode(index), 0);
+    EXPECT_EQ(index, 1);  // code 4
+    EXPECT_EQ(control->setColorMode(6), 0);
+    EXPECT_EQ(Calls("VoCtrlSetFineContrast"), std::vector<std::string>{"34"});
+    lxsim::World::clearJournal();
+    EXPECT_EQ(control->setColorMode(6), 0);
+    EXPECT_TRUE(Calls("VoCtrlSetFineContrast").empty());
+
+    // An index past the list sends the code -1.
+    control->setColorMode(10);
+    EXPECT_EQ(Calls("VoCtrlSetFineContrast"), std::vector<std::string>{"-1"});
+}
+
+TEST_F(DeviceControlTest, FineContrastListEndsAtAnyNegativeStatusAndAfter256Entries) {
+    Add(Preset::SelfCalibrationG5, "S1", "PX3301");
+    Poco::SharedPtr<MonitorControl> control = MonitorControl::create("S1", "PX3301");
+    Edit("S1", "PX3301", [](lxsim::Monitor& m) { m.fineContrastEndStatus = static_cast<int32_t>(0x80000006u); });
+    EXPECT_EQ(control->fineContrastList().size(), 10u);
+    Edit("S1", "PX3301", [](lxsim::Monitor& m) { m.fineContrastEndStatus = 0; });
+    EXPECT_EQ(control->fineContrastList().size(), 256u);
+    EXPECT_EQ(control->fineContrastToIndex(12345), 256);
+}
+
+TEST_F(DeviceControlTest, SelfCorrectionMonitorTakesOnlyItsCurrentCalibrationCode) {
+    Add(Preset::SelfCorrectionG5Plus, "S1", "PX3301");  // 28, 29, 30 at indexes 7, 8, 9
+    Edit("S1", "PX3301", [](lxsim::Monitor& m) { m.currentCalibrationFC = 29; });
+    Poco::SharedPtr<MonitorControl> control = MonitorControl::create("S1", "PX3301");
+    EXPECT_EQ(control->setColorMode(7), kVoNotSupported);
+    EXPECT_EQ(Get("S1", "PX3301").currentMode, 1);
+    EXPECT_EQ(control->setColorMode(8), 0);
+    EXPECT_EQ(Get("S1", "PX3301").currentMode, 8);
+    EXPECT_EQ(control->setColorMode(0), 0);  // not a calibration code
+
+    // Without a current calibration code nothing is switched.
+    Edit("S1", "PX3301", [](lxsim::Monitor& m) { m.currentCalibrationFC = -1; });
+    lxsim::World::clearJournal();
+    EXPECT_EQ(control->setColorMode(3), kVoFailure);
+    EXPECT_TRUE(Calls("VoCtrlSetFineContrast").empty());
+}
+
+TEST_F(DeviceControlTest, FineContrastSwitchReturnsAFailedOrPositiveReadStatus) {
+    Add(Preset::SelfCalibrationG5, "S1", "PX3301");
+    Poco::SharedPtr<MonitorControl> control = MonitorControl::create("S1", "PX3301");
+    for (int status : {kVoFailure, 3}) {
+        lxsim::World::clearJournal();
+        lxsim::World::failNext("VoCtrlGetFineContrast", status);
+        EXPECT_EQ(control->setColorMode(5), status);
+        EXPECT_TRUE(Calls("VoCtrlSetFineContrast").empty());
+    }
+}
+
+// ---- ColorModeRestorer ----
+
+TEST_F(DeviceControlTest, RestorerLeavesASkippedModeForTheNearestUsableOne) {
+    struct Case {
+        std::vector<int> skip;
+        int saved;
+        int expected;  // mode afterwards, with the guard gone
+        bool restoreAfterLeave;
+    } cases[] = {
+        {{0, 1, 1, 0}, 1, 3, false},
+        {{0, 1, 1}, 2, 0, false},
+        {{1}, 0, 0, true},
+        {{0, 0, 0}, 1, 1, true},     // not skipped: put back
+        {{0, 0}, 5, 5, true},        // saved index beyond the list
+    };
+    for (const Case& c : cases) {
+        lxsim::World::reset();
+        Add(Preset::SelfCalibrationV5, "S1", "PX3306");
+        Poco::SharedPtr<MonitorControl> control = MonitorControl::create("S1", "PX3306");
+        ASSERT_EQ(control->setColorMode(c.saved), 0);
+        {
+            ColorModeRestorer restorer(*control);
+            control->setColorMode(9);  // the work inside the guard
+            restorer.leaveSkippedMode(c.skip);
+            EXPECT_EQ(restorer.willRestore(), c.restoreAfterLeave);
+        }
+        EXPECT_EQ(Get("S1", "PX3306").currentMode, c.expected) << c.saved;
+    }
+}
+
+TEST_F(DeviceControlTest, RestorerPassesOverModesTheMonitorRefuses) {
+    Add(Preset::SelfCorrectionG5Plus, "S1", "PX3301");  // 28, 29, 30 at indexes 7, 8, 9
+    Edit("S1", "PX3301", [](lxsim::Monitor& m) { m.currentCalibrationFC = 30; });
+    Poco::SharedPtr<MonitorControl> control = MonitorControl::create("S1", "PX3301");
+    ASSERT_EQ(control->setColorMode(6), 0);
+    ColorModeRestorer restorer(*control);
+    restorer.leaveSkippedMode({0, 0, 0, 0, 0, 0, 1, 0, 0, 0});
+    EXPECT_FALSE(restorer.willRestore());
+    EXPECT_EQ(Get("S1", "PX3301").currentMode, 9);
+}
+
+TEST_F(DeviceControlTest, RestorerThrowsOtherFailuresAndNeverFromItsDestructor) {
+    Add(Preset::SelfCalibrationV5, "S1", "PX3306");
+    Poco::SharedPtr<MonitorControl> control = MonitorControl::create("S1", "PX3306");
+    {
+        ColorModeRestorer restorer(*control);
+        lxsim::World::failAlways("VoCtrlSetMode", kVoFailure);
+        try {
+            restorer.leaveSkippedMode({1, 0});
+            ADD_FAILURE();
+        } catch (const VoErrorException& e) {
+            EXPECT_EQ(e.code(), kVoFailure);
+        }
+        control->setColorMode(3);  // fails as well; the destructor's try must not throw
+    }
+    lxsim::World::clearFailures();
+    EXPECT_EQ(Get("S1", "PX3306").currentMode, 0);
+}
+
+TEST_F(DeviceControlTest, RestorerWithoutACurrentModeRestoresNothing) {
+    Add(Preset::SelfCalibrationV5, "S1", "PX3306");
+    Poco::SharedPtr<MonitorControl> control = MonitorControl::create("S1", "PX3306");
+    ASSERT_EQ(control->setColorMode(2), 0);
+    lxsim::World::failNext("VoCtrlGetMode", kVoFailure);
+    {
+        ColorModeRestorer restorer(*control);
+        EXPECT_FALSE(restorer.willRestore());
+        lxsim::World::clearJournal();
+        restorer.leaveSkippedMode({1, 1, 1, 0});
+        EXPECT_TRUE(Calls("VoCtrlSetMode").empty());
+    }
+    EXPECT_TRUE(Calls("VoCtrlSetMode").empty());
+    EXPECT_EQ(Get("S1", "PX3306").currentMode, 2);
+}
+
+// ---- Base self-calibration slots ----
+
+TEST_F(DeviceControlTest, ClockGetsTheLocalTimeOnSelfCalibrationMonitorsOnly) {
+    Add(Preset::KVFlatSingle, "S1", "KV1101");
+    EXPECT_EQ(MonitorControl::create("S1", "KV1101")->setSelfCalibrationClock(), kVoFailure);
+    EXPECT_TRUE(Calls("VoCtrlSetSelfCalibrationClockTime").empty());
+
+    Add(Preset::SelfCalibrationG5, "S2", "PX3301");
+    const Poco::LocalDateTime before;
+    EXPECT_EQ(MonitorControl::create("S2", "PX3301")->setSelfCalibrationClock(), 0);
+    const Poco::LocalDateTime after;
+    const VoDateTime clock = Get("S2", "PX3301").selfCal.clock;
+    bool matches = false;
+    for (const Poco::LocalDateTime& t : {before, after})
+        matches = matches || (clock.year == t.year() && clock.month == t.month() && clock.day == t.day() &&
+                              clock.hour == t.hour() && clock.minute == t.minute());
+    EXPECT_TRUE(matches);
+}
+
+TEST_F(DeviceControlTest, SelfCalibrationStateAndLock) {
+    Add(Preset::SelfCalibrationG5, "S1", "PX3301");
+    Poco::SharedPtr<MonitorControl> control = MonitorControl::create("S1", "PX3301");
+    lxsim::World::setRunning("S1", "PX3301", 1);
+    bool running = false;
+    EXPECT_EQ(control->getSelfCalibrationState(running), 0);
+    EXPECT_TRUE(running);
+    lxsim::World::failNext("VoCtrlGetSelfCalibrationState", kVoFailure);
+    running = true;
+    lxsim::World::setRunning("S1", "PX3301", 0);
+    EXPECT_EQ(control->getSelfCalibrationState(running), kVoFailure);
+    EXPECT_TRUE(running);
+
+    EXPECT_EQ(control->lockSelfCalibration(), 0);
+    EXPECT_EQ(Get("S1", "PX3301").selfCal.lockOwner, 2);
+    EXPECT_EQ(control->unlockSelfCalibration(), 0);
+    EXPECT_EQ(Calls("VoCtrlLockSelfCalibration"), std::vector<std::string>{"2,2"});
+    EXPECT_EQ(Calls("VoCtrlUnlockSelfCalibration"), std::vector<std::string>{"2"});
+}
+
+}  // namespace
+}  // namespace lxtest
