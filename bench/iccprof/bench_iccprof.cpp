@@ -1,8 +1,13 @@
 // bench_iccprof: (1) open a real profile from memory, read its tag table and description;
-// (2) create a small display profile and serialise it. Each against Little CMS doing the same.
+// (2) create a small display profile and serialise it; (3) build a display profile with
+// 1024-entry tone tables through the display-profile builder and serialise it. Each against
+// Little CMS doing the same (for (3): cmsCreateRGBProfile with the same primaries and curves).
 #include <lcms2.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -137,10 +142,67 @@ void BM_CreateSerialise_Lcms(benchmark::State& state) {
     for (auto& c : ramp) cmsFreeToneCurve(c);
 }
 
+// sRGB primaries at 120 cd/m2 with a D65 white; gamma 2.2 tables of 1024 entries.
+std::unique_ptr<IccProfExtDisplayData10bit> Display10() {
+    auto d = std::make_unique<IccProfExtDisplayData10bit>();
+    std::memset(d.get(), 0, sizeof *d);
+    auto set = [](colour& c, double X, double Y, double Z) {
+        c.X = X * 120;
+        c.Y = Y * 120;
+        c.Z = Z * 120;
+    };
+    d->luminance = 120;
+    set(d->white, 0.9505, 1.0, 1.089);
+    set(d->red, 0.4124, 0.2126, 0.0193);
+    set(d->green, 0.3576, 0.7152, 0.1192);
+    set(d->blue, 0.1805, 0.0722, 0.9505);
+    for (auto* trc : {&d->redTRC, &d->greenTRC, &d->blueTRC}) {
+        trc->kind = 2;
+        for (int i = 0; i < 1024; ++i) trc->table[i] = std::pow(i / 1023.0, 2.2);
+    }
+    return d;
+}
+
+void BM_BuildDisplay_Ours(benchmark::State& state) {
+    auto d = Display10();
+    for (auto _ : state) {
+        int h = 0;
+        IccProfCreate(&h);
+        if (IccProfExtSetDesc(h, ICCPROF_EXT_VERSION_2_2, "Display", "No copyright") != IccProfNoError ||
+            IccProfExtSetHeader(h) != IccProfNoError ||
+            IccProfExtSetDisplayData10bit(h, *d, IccProfExtBlackLevelReflectionOff,
+                                          IccProfExtBlackLevelReflectionOff) != IccProfNoError)
+            state.SkipWithError("build");
+        if (IccProfGetBytes(h, g_out.data(), static_cast<int>(g_out.size())) != IccProfNoError)
+            state.SkipWithError("write");
+        IccProfClose(h);
+    }
+}
+
+void BM_BuildDisplay_Lcms(benchmark::State& state) {
+    cmsUInt16Number values[1024];
+    for (int i = 0; i < 1024; ++i)
+        values[i] = static_cast<cmsUInt16Number>(std::lround(std::pow(i / 1023.0, 2.2) * 65535));
+    cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, 1024, values);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    for (auto _ : state) {
+        cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
+        cmsSetProfileVersion(p, 2.2);
+        cmsUInt32Number n = static_cast<cmsUInt32Number>(g_out.size());
+        if (!p || !cmsSaveProfileToMem(p, g_out.data(), &n)) state.SkipWithError("write");
+        cmsCloseProfile(p);
+    }
+    cmsFreeToneCurve(curve);
+}
+
 BENCHMARK(BM_OpenRead_Ours);
 BENCHMARK(BM_OpenRead_Lcms);
 BENCHMARK(BM_CreateSerialise_Ours);
 BENCHMARK(BM_CreateSerialise_Lcms);
+BENCHMARK(BM_BuildDisplay_Ours);
+BENCHMARK(BM_BuildDisplay_Lcms);
 
 }  // namespace
 
@@ -148,5 +210,6 @@ int main(int argc, char** argv) {
     return lxbench::RunWithRatios(argc, argv, [](const lxbench::RatioReporter& r) {
         r.PrintRatio("BM_OpenRead_Ours", "BM_OpenRead_Lcms", 1.0);
         r.PrintRatio("BM_CreateSerialise_Ours", "BM_CreateSerialise_Lcms", 1.0);
+        r.PrintRatio("BM_BuildDisplay_Ours", "BM_BuildDisplay_Lcms", 1.0);
     });
 }

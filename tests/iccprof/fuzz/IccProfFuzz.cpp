@@ -11,6 +11,53 @@
 
 namespace {
 
+// The A2B0 and B2A0 LUT tags: sizes from the info getter, then every part read, and one edit
+// so the tag is encoded anew when the profile is written.
+void walkLuts(int h) {
+    struct Family {
+        decltype(&IccProfGetAToB0TagInfo) info;
+        decltype(&IccProfGetAToB0TagCLUTEntriesInLutType) clut;
+        decltype(&IccProfGetAToB0TagCLUTEntryInLutAtoBType) clutEntry;
+        decltype(&IccProfGetAToB0TagMatrixInLutAtoBType) matrix;
+        decltype(&IccProfGetAToB0TagACurveInfoInLutAtoBType) curveInfo[3];
+        decltype(&IccProfGetAToB0TagACurveEntriesInLutAtoBType) curveEntries[3];
+        decltype(&IccProfSetAToB0TagMatrixInLutAtoBType) setMatrix;
+    } families[] = {
+        {IccProfGetAToB0TagInfo, IccProfGetAToB0TagCLUTEntriesInLutType, IccProfGetAToB0TagCLUTEntryInLutAtoBType,
+         IccProfGetAToB0TagMatrixInLutAtoBType,
+         {IccProfGetAToB0TagACurveInfoInLutAtoBType, IccProfGetAToB0TagMCurveInfoInLutAtoBType,
+          IccProfGetAToB0TagBCurveInfoInLutAtoBType},
+         {IccProfGetAToB0TagACurveEntriesInLutAtoBType, IccProfGetAToB0TagMCurveEntriesInLutAtoBType,
+          IccProfGetAToB0TagBCurveEntriesInLutAtoBType},
+         IccProfSetAToB0TagMatrixInLutAtoBType},
+        {IccProfGetBToA0TagInfo, IccProfGetBToA0TagCLUTEntriesInLutType, IccProfGetBToA0TagCLUTEntryInLutAtoBType,
+         IccProfGetBToA0TagMatrixInLutAtoBType,
+         {IccProfGetBToA0TagACurveInfoInLutAtoBType, IccProfGetBToA0TagMCurveInfoInLutAtoBType,
+          IccProfGetBToA0TagBCurveInfoInLutAtoBType},
+         {IccProfGetBToA0TagACurveEntriesInLutAtoBType, IccProfGetBToA0TagMCurveEntriesInLutAtoBType,
+          IccProfGetBToA0TagBCurveEntriesInLutAtoBType},
+         IccProfSetBToA0TagMatrixInLutAtoBType},
+    };
+    for (const auto& f : families) {
+        int in = 0, out = 0, points = 0, grid[256] = {};
+        uint32_t type = 0, cs = 0;
+        if (f.info(h, &in, grid, &points, &out, &type) != IccProfNoError) continue;
+        std::vector<double> values(size_t(points) * size_t(out) + 3);
+        if (values.size() < (1u << 22)) f.clut(h, &cs, values.data());
+        f.clutEntry(h, points - 1, &cs, values.data());
+        double m[12];
+        for (int s = 0; s < 3; ++s)
+            for (int i = 0; i < 16; ++i) {
+                int count = 0;
+                uint32_t curveType = 0;
+                if (f.curveInfo[s](h, i, &count, &curveType) != IccProfNoError) break;
+                std::vector<double> e(size_t(count) + 1);
+                f.curveEntries[s](h, i, e.data());
+            }
+        if (f.matrix(h, m) == IccProfNoError) f.setMatrix(h, m);
+    }
+}
+
 void walkProfile(int h) {
     int n = 0;
     IccProfGetNumTag(h, &n);
@@ -92,6 +139,7 @@ void walkProfile(int h) {
             t.params(h, &ft, p);
         }
     }
+    walkLuts(h);
     std::vector<uint8_t> out(static_cast<size_t>(4) << 20);
     IccProfGetBytes(h, out.data(), static_cast<int>(out.size()));
 }
