@@ -1,0 +1,215 @@
+// LXOrvane started as a process: start-up, single instance, signals, orderly and abrupt ends.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+
+extern char** environ;
+
+namespace lxtest {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kSimConfig = R"(<LxSim>
+  <Monitor preset="SelfCalibrationG5" serial="12345678" product="PX3301"/>
+  <Screen monitorSerial="12345678" monitorProduct="PX3301"/>
+</LxSim>
+)";
+
+std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class HostProcessTest : public ::testing::Test {
+protected:
+    HostProcessTest() {
+        std::ofstream(root_ / "sim.xml") << kSimConfig;
+        std::filesystem::create_directories(root_ / "lock");
+    }
+    ~HostProcessTest() override {
+        for (pid_t pid : started_) {
+            if (kill(pid, 0) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    }
+
+    pid_t Start() {
+        pid_t pid = 0;
+        char* argv[] = {const_cast<char*>(LX_ORVANE_BINARY), nullptr};
+        const std::string out = (root_ / "stdout.txt").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        EXPECT_EQ(posix_spawn(&pid, LX_ORVANE_BINARY, &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        started_.push_back(pid);
+        return pid;
+    }
+
+    // The exit code, or -1 when the process is still running after the limit.
+    static int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
+        const auto end = Clock::now() + limit;
+        for (;;) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
+            if (Clock::now() > end) return -1;
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    std::filesystem::path LogPath() const { return root_ / "pd" / "DORV" / "Lumivex Orvane" / "log" / "lx_orvane.log"; }
+    std::string Log() const { return Read(LogPath()); }
+
+    // Function names of the journal, in call order.
+    std::vector<std::string> Trace() const {
+        std::vector<std::string> calls;
+        std::istringstream in(Read(root_ / "trace.txt"));
+        for (std::string line; std::getline(in, line);) calls.push_back(line.substr(0, line.find(' ')));
+        return calls;
+    }
+    int Count(const std::string& function) const {
+        int n = 0;
+        for (const std::string& call : Trace()) n += call == function;
+        return n;
+    }
+
+    bool WaitLogged(const std::string& text, std::chrono::milliseconds limit) const {
+        const auto end = Clock::now() + limit;
+        while (Log().find(text) == std::string::npos) {
+            if (Clock::now() > end) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+    // Started once the loop has ended on the missing connection file.
+    void WaitStarted() { ASSERT_TRUE(WaitLogged("<Application> Exit.", 5s)) << Log(); }
+
+    TempDir root_{"lxhost"};
+
+private:
+    ScopedEnv programData_{"LX_PROGRAMDATA", (root_ / "pd").string()};
+    ScopedEnv lockDir_{"LX_LOCK_DIR", (root_ / "lock").string()};
+    ScopedEnv colour_{"LX_COLOR_DIRECTORY", (root_ / "icc").string()};
+    ScopedEnv sim_{"LX_SIM_CONFIG", (root_ / "sim.xml").string()};
+    ScopedEnv trace_{"LX_SIM_TRACE", (root_ / "trace.txt").string()};
+    std::vector<pid_t> started_;
+};
+
+TEST_F(HostProcessTest, StartsInOrderKeepsRunningAndStopsOnSigterm) {
+    const pid_t pid = Start();
+    WaitStarted();
+    const std::string log = Log();
+    EXPECT_NE(log.find("[Information]\t----------"), std::string::npos);
+    EXPECT_NE(log.find("<Application> Run LXOrvane v1.1.12.0 (Linux)"), std::string::npos);
+    EXPECT_NE(log.find("[Error]\t<Connection> "), std::string::npos) << log;
+    struct stat info {};
+    ASSERT_EQ(stat(LogPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666u);
+
+    // Compatibility search, screens, then the monitor search.
+    std::vector<std::string> order;
+    for (const std::string& call : Trace()) {
+        if (call == "VoCtrlFind" || call == "MiFindScreens" || call == "VoCtrlSetCompatibilityMode") order.push_back(call);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"VoCtrlFind", "VoCtrlSetCompatibilityMode", "MiFindScreens", "VoCtrlFind"}));
+
+    EXPECT_EQ(WaitExit(pid, 300ms), -1) << "the host ended with its loop";
+    const auto start = Clock::now();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 2s), 0);
+    EXPECT_LT(Clock::now() - start, 2s);
+    // Shutdown releases the screens, then the monitors.
+    const std::vector<std::string> trace = Trace();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "MiReleaseScreens"), trace.end());
+    auto lastFind = std::find(trace.rbegin(), trace.rend(), "VoCtrlFind");
+    auto lastRelease = std::find(trace.rbegin(), trace.rend(), "VoCtrlRelease");
+    EXPECT_TRUE(lastRelease < lastFind) << "monitors not released after the last search";
+}
+
+TEST_F(HostProcessTest, SecondInstanceEndsAtOnceAndLeavesTheFirstRunning) {
+    const pid_t first = Start();
+    WaitStarted();
+    const int findsBefore = Count("VoCtrlFind");
+    const auto start = Clock::now();
+    const pid_t second = Start();
+    EXPECT_EQ(WaitExit(second, 2s), 255);
+    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_EQ(Count("VoCtrlFind"), findsBefore);
+    EXPECT_EQ(WaitExit(first, 100ms), -1);
+    kill(first, SIGINT);
+    EXPECT_EQ(WaitExit(first, 2s), 0);
+}
+
+TEST_F(HostProcessTest, DisplayAndDeviceSignalsCauseOneUpdateEach) {
+    const pid_t pid = Start();
+    WaitStarted();
+    std::this_thread::sleep_for(250ms);
+    const int screens = Count("MiFindScreens");
+    const int finds = Count("VoCtrlFind");
+    kill(pid, SIGUSR1);
+    std::this_thread::sleep_for(100ms);
+    kill(pid, SIGUSR1);
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_EQ(Count("MiFindScreens"), screens) << "screens updated before the delay";
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_EQ(Count("MiFindScreens"), screens + 1);
+    EXPECT_EQ(Count("VoCtrlFind"), finds);
+
+    kill(pid, SIGUSR2);
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_EQ(Count("VoCtrlFind"), finds + 1);
+    EXPECT_EQ(Count("MiFindScreens"), screens + 1);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 2s), 0);
+}
+
+TEST_F(HostProcessTest, DisplayChangeJustBeforeShutdownEndsCleanly) {
+    const pid_t pid = Start();
+    WaitStarted();
+    std::this_thread::sleep_for(250ms);
+    const int screens = Count("MiFindScreens");
+    kill(pid, SIGUSR1);
+    std::this_thread::sleep_for(50ms);
+    const auto start = Clock::now();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 2s), 0);
+    EXPECT_LT(Clock::now() - start, 1500ms) << "shutdown waited out the display delay";
+    EXPECT_EQ(Count("MiFindScreens"), screens);
+}
+
+TEST_F(HostProcessTest, KilledInstanceDoesNotBlockTheNext) {
+    const pid_t first = Start();
+    WaitStarted();
+    kill(first, SIGKILL);
+    EXPECT_EQ(WaitExit(first, 2s), 1000);
+    std::filesystem::remove(LogPath());
+    const pid_t second = Start();
+    WaitStarted();
+    EXPECT_EQ(WaitExit(second, 200ms), -1);
+    kill(second, SIGTERM);
+    EXPECT_EQ(WaitExit(second, 2s), 0);
+}
+
+}  // namespace
+}  // namespace lxtest
