@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# scripts/demo.sh: the agent's main job on this machine, end to end. Installs what is missing,
+# builds, starts the local management server on a free loopback port, lays out a temporary data
+# root (Connection.xml pointing at that server, three simulated monitors of different classes),
+# runs LXOrvane for a short while with a polling interval of a few seconds handed out by the
+# server, stops it with SIGTERM and prints what the server received and the agent's log.
+#
+# LX_DEMO_SECONDS (default 12) sets how long the agent runs; LX_DEMO_KEEP=1 keeps the data root;
+# LX_DEMO_BUILD names the build folder (default build-demo); LX_DEMO_NO_BUILD=1 uses it as it is.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${LX_DEMO_BUILD:-$top/build-demo}
+seconds=${LX_DEMO_SECONDS:-12}
+
+if [ "${LX_DEMO_NO_BUILD:-0}" != 1 ]; then
+  "$top/scripts/setup.sh"
+  echo "== build ($build)"
+  LX_JOBS=${LX_JOBS:-3} "$top/scripts/build.sh" "$build" -DLX_BUILD_BENCH=OFF \
+    -DLX_COMPONENTS="data;platform;sim;torve;pobra;agent;lxcommon;host"
+fi
+
+bin=$build/out/bin
+for program in LXOrvane lx_local_server; do
+  [ -x "$bin/$program" ] || { echo "demo: $bin/$program was not built" >&2; exit 1; }
+done
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/lx-demo-XXXXXX")
+server_pid=""
+agent_pid=""
+cleanup() {
+  [ -n "$agent_pid" ] && kill -TERM "$agent_pid" 2>/dev/null || true
+  [ -n "$server_pid" ] && kill -TERM "$server_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  if [ "${LX_DEMO_KEEP:-0}" = 1 ]; then echo "demo: data root kept in $root"; else rm -rf "$root"; fi
+}
+trap cleanup EXIT
+
+data="$root/DORV/Lumivex Orvane"
+mkdir -p "$data" "$root/lock" "$root/icc"
+
+# The local management server; its first line of output is the port it took.
+: > "$root/server.out"
+"$bin/lx_local_server" --polling-interval 4 --log "$root/server.log" > "$root/server.out" 2>&1 &
+server_pid=$!
+for _ in $(seq 1 50); do
+  port=$(head -n 1 "$root/server.out" 2>/dev/null || true)
+  [[ "$port" =~ ^[0-9]+$ ]] && break
+  sleep 0.1
+done
+[[ "${port:-}" =~ ^[0-9]+$ ]] || { echo "demo: the local server did not start" >&2; cat "$root/server.out" >&2; exit 1; }
+echo "== local management server on http://127.0.0.1:$port/agent"
+
+cat > "$data/Connection.xml" <<XML
+<?xml version="1.0" encoding="UTF-8" standalone="no"?>
+<Connection Version="1">
+    <URL>http://127.0.0.1:$port/agent</URL>
+    <ConnectionCode>DEMO-CODE</ConnectionCode>
+    <GroupName>Demo</GroupName>
+    <GroupID>1</GroupID>
+</Connection>
+XML
+
+cat > "$root/monitors.xml" <<'XML'
+<LxSim>
+  <Monitor preset="SelfCalibrationG5" serial="10000001" product="PX3301"/>
+  <Monitor preset="SelfCalibrationV5" serial="20000002" product="PX3306"/>
+  <Monitor preset="SelfCorrectionG5Plus" serial="30000003" product="PX2701"/>
+  <Screen monitorSerial="10000001" monitorProduct="PX3301" x="0" y="0" width="3840" height="2160" pixelRatio="2"/>
+  <Screen monitorSerial="20000002" monitorProduct="PX3306" x="1920" y="0" width="2560" height="1440"/>
+  <Screen monitorSerial="30000003" monitorProduct="PX2701" x="4480" y="0" width="1920" height="1200"/>
+</LxSim>
+XML
+
+echo "== LXOrvane for $seconds s"
+(
+  cd "$root"
+  LX_PROGRAMDATA="$root" LX_LOCK_DIR="$root/lock" LX_COLOR_DIRECTORY="$root/icc" \
+    LX_SIM_CONFIG="$root/monitors.xml" LX_SIM_TRACE="$root/sim-trace.txt" \
+    exec "$bin/LXOrvane"
+) > "$root/agent.out" 2>&1 &
+agent_pid=$!
+sleep "$seconds"
+kill -TERM "$agent_pid"
+agent_rc=0
+wait "$agent_pid" || agent_rc=$?
+agent_pid=""
+echo "== LXOrvane stopped (exit code $agent_rc)"
+
+kill -TERM "$server_pid"
+wait "$server_pid" || true
+server_pid=""
+
+echo
+echo "== what the server received"
+cat "$root/server.log"
+echo
+echo "== config.xml (the registration the agent stored)"
+cat "$data/config.xml" 2>/dev/null || echo "(none)"
+echo
+echo "== the agent's log (debug lines left out)"
+grep -av "\[Debug\]" "$data/log/lx_orvane.log" 2>/dev/null || cat "$root/agent.out"
