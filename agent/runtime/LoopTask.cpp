@@ -16,6 +16,11 @@ namespace {
 std::mutex tickLock;
 std::function<bool()> testTick;
 
+std::function<std::unique_ptr<LoopTask>()>& Factory() {
+    static std::function<std::unique_ptr<LoopTask>()> factory;
+    return factory;
+}
+
 class TickTask : public LoopTask {
 public:
     explicit TickTask(std::function<bool()> tick) : LoopTask("MainPollingTask"), tick_(std::move(tick)) {}
@@ -58,7 +63,13 @@ bool ProvisionalPollingTask::run() {
 std::unique_ptr<LoopTask> MakeLoopTask() {
     std::lock_guard<std::mutex> guard(tickLock);
     if (testTick) return std::make_unique<TickTask>(testTick);
+    if (Factory()) return Factory()();
     return std::make_unique<ProvisionalPollingTask>();
+}
+
+void SetLoopTaskFactory(std::function<std::unique_ptr<LoopTask>()> factory) {
+    std::lock_guard<std::mutex> guard(tickLock);
+    Factory() = std::move(factory);
 }
 
 void SetLoopTickForTesting(std::function<bool()> tick) {

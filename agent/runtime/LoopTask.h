@@ -39,8 +39,12 @@ private:
     bool initialProcessPosted_ = false;
 };
 
-// The task that a new application runs. Tests replace the tick with their own function.
+// The task that a new application runs: the test tick when one is set, else the registered
+// factory's task, else the provisional one.
 std::unique_ptr<LoopTask> MakeLoopTask();
+// The server exchange registers its polling task here, from a static initialiser of the agent
+// library (which runs before the host constructs its Application).
+void SetLoopTaskFactory(std::function<std::unique_ptr<LoopTask>()> factory);
 void SetLoopTickForTesting(std::function<bool()> tick);
 
 }  // namespace lx::orvane

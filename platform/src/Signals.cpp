@@ -10,6 +10,10 @@ namespace lx::platform {
 
 namespace {
 
+// Sent by stop() to the watcher thread alone, so that an idle watcher need not wake up to look
+// at its stop flag.
+const int kWakeSignal = SIGRTMIN;
+
 sigset_t HostSignals() {
     sigset_t set;
     sigemptyset(&set);
@@ -17,6 +21,7 @@ sigset_t HostSignals() {
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGUSR1);
     sigaddset(&set, SIGUSR2);
+    sigaddset(&set, kWakeSignal);
     return set;
 }
 
@@ -35,15 +40,21 @@ SignalWatcher::~SignalWatcher() { stop(); }
 
 void SignalWatcher::stop() {
     stopping_.store(true);
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) {
+        pthread_kill(thread_.native_handle(), kWakeSignal);
+        thread_.join();
+    }
 }
 
 void SignalWatcher::loop() {
     const sigset_t set = HostSignals();
-    const timespec slice{0, 200 * 1000 * 1000};
+    // The watcher's own mask holds the set whatever its creator did.
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // The slice only bounds how long a lost wake-up could delay stop.
+    const timespec slice{5, 0};
     while (!stopping_.load()) {
         const int signal = sigtimedwait(&set, nullptr, &slice);
-        if (signal < 0) continue;  // EAGAIN after the slice, or EINTR
+        if (signal < 0 || signal == kWakeSignal) continue;  // time-out, EINTR or the wake-up
         if (onSignal_) onSignal_(signal);
     }
 }

@@ -9,12 +9,12 @@
 
 namespace lx::platform {
 
-// Blocks SIGTERM, SIGINT, SIGUSR1 and SIGUSR2 in the calling thread. False when the mask
-// cannot be set.
+// Blocks SIGTERM, SIGINT, SIGUSR1 and SIGUSR2 (and the watcher's private wake-up signal,
+// SIGRTMIN) in the calling thread. False when the mask cannot be set.
 LXPLATFORM_API bool BlockHostSignals();
 
-// A thread that waits for the blocked signals (in slices of 200 ms, so that stop is honoured)
-// and hands each one to the callback on that thread. No work runs in a signal handler.
+// A thread that waits for the blocked signals and hands each one to the callback on that
+// thread; it sleeps until a signal comes (stop wakes it). No work runs in a signal handler.
 class LXPLATFORM_API SignalWatcher {
 public:
     explicit SignalWatcher(std::function<void(int)> onSignal);
