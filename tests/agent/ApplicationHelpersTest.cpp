@@ -144,6 +144,8 @@ struct ParseCase {
     std::string upper;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.label; }
+
 class ParseMessageTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseMessageTest, FillsTheRecord) {

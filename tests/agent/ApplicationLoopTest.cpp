@@ -44,6 +44,8 @@ struct Refusal {
     const char* line;
 };
 
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
 class ApplicationRefusalTest : public ApplicationTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(ApplicationRefusalTest, RefusedLoopChangesNothingAndLogsNoExit) {
@@ -103,6 +105,8 @@ struct TryLockCase {
     bool expected;
     std::chrono::milliseconds atLeast, below;
 };
+
+void PrintTo(const TryLockCase& c, std::ostream* os) { *os << c.name; }
 
 class ApplicationTryLockTest : public ApplicationTest, public ::testing::WithParamInterface<TryLockCase> {};
 
