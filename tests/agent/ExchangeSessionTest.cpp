@@ -317,14 +317,20 @@ TEST_F(ExchangeSession, AnAbortEndsAStalledOrHalfReadReplyAsAFailure) {
             lx::orvane::GetAgentSettings().CertificateFile.Set(server.certificateFile());
             server.script(LocalServer::AnyCommand, midBody ? Reply::SlowBody(doc, std::chrono::milliseconds(4000))
                                                            : Reply::Stall());
-            const auto start = Clock::now();
             std::string failure;
+            Clock::time_point abortedAt;
             {
-                auto abort = After(std::chrono::milliseconds(500), [] { lx::orvane::AbortClientSession(); });
+                // Abort once the server holds the request (and, mid-body, has sent half the reply).
+                auto abort = After(std::chrono::milliseconds(0), [&] {
+                    server.recorder().waitForRequests(1, std::chrono::seconds(10));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    abortedAt = Clock::now();
+                    lx::orvane::AbortClientSession();
+                });
                 failure = SendFailure(server.url());
             }
             EXPECT_EQ(failure, lx::orvane::kClientSessionAborted);
-            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+            EXPECT_LT(Clock::now() - abortedAt, std::chrono::milliseconds(1000));
             EXPECT_FALSE(lx::orvane::GetRunningClientSession());
             server.stop();
         }
