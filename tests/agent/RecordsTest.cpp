@@ -45,29 +45,7 @@ const char kPacific[] = "PST8PDT";
 const char kPacificAlwaysSummer[] = "PST8PDT,0/0,J365/25";
 const char kCentralAlwaysSummer[] = "CET-1CEST,0/0,J365/25";
 
-// Switches the process's time zone for one test, by a POSIX TZ rule (no tz database needed).
-class ScopedZone {
-public:
-    explicit ScopedZone(const char* rule) {
-        if (const char* old = std::getenv("TZ")) {
-            had_ = true;
-            old_ = old;
-        }
-        setenv("TZ", rule, 1);
-        tzset();
-    }
-    ~ScopedZone() {
-        if (had_) setenv("TZ", old_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-    ScopedZone(const ScopedZone&) = delete;
-    ScopedZone& operator=(const ScopedZone&) = delete;
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
+using lxtest::ScopedZone;
 
 tinyxml2::XMLElement* Raw(const XMLElement& e) { return e.Node() ? e.Node()->ToElement() : nullptr; }
 

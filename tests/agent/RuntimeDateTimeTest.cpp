@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
+
 #include "runtime/CriticalSection.h"
 #include "runtime/DateTimeText.h"
 
@@ -13,27 +15,7 @@ using lx::orvane::DateTimeFields;
 
 namespace {
 
-// Switches the process's time zone for one test, by a POSIX TZ rule (no tz database needed).
-class ScopedZone {
-public:
-    explicit ScopedZone(const char* rule) {
-        if (const char* old = std::getenv("TZ")) {
-            had_ = true;
-            old_ = old;
-        }
-        setenv("TZ", rule, 1);
-        tzset();
-    }
-    ~ScopedZone() {
-        if (had_) setenv("TZ", old_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
+using lxtest::ScopedZone;
 
 std::string Sortable(const Poco::DateTime& value) {
     char text[64];

@@ -1,6 +1,7 @@
 #pragma once
 // A temporary folder for one test, removed with everything in it at the end.
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -49,6 +50,22 @@ public:
 private:
     std::string name_, old_;
     bool had_ = false;
+};
+
+// Switches the process's time zone for one scope, by a TZ value (a POSIX rule needs no tz
+// database), and makes the C library read it on the way in and out.
+class ScopedZone {
+public:
+    explicit ScopedZone(const std::string& tz) : env_("TZ", tz) { tzset(); }
+    ScopedZone(const ScopedZone&) = delete;
+    ScopedZone& operator=(const ScopedZone&) = delete;
+
+private:
+    // Members go in reverse order: TZ is restored first, then read again.
+    struct Reread {
+        ~Reread() { tzset(); }
+    } reread_;
+    ScopedEnv env_;
 };
 
 // Path of a file under tests/data.

@@ -18,15 +18,7 @@ namespace {
 // Always in daylight saving time: standard UTC-5, daylight UTC-4.
 constexpr const char* kAlwaysDst = "XST5XDT,J1/0,J365/25";
 
-// Sets TZ for one scope and makes the C library read it.
-class ScopedZone {
-public:
-    explicit ScopedZone(const char* tz) : env_("TZ", tz) { tzset(); }
-    ~ScopedZone() { tzset(); }
-
-private:
-    ScopedEnv env_;
-};
+using lxtest::ScopedZone;
 
 struct ZoneCase {
     const char* tz;
