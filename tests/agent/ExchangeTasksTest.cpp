@@ -18,6 +18,7 @@
 #include "exchange/RegisterPCRequest.h"
 #include "exchange/ReportTasks.h"
 #include "exchange/ResponseBase.h"
+#include "exchange/SimpleCommands.h"
 #include "lx/profile/MonitorResolution.h"
 #include "lxsim/Control.h"
 #include "lxtest/server/LocalServer.h"
@@ -389,6 +390,32 @@ TEST_F(ExchangeTasks, CommandsForAnotherMonitorAreLeftAloneWhenItsLockIsRefused)
     in.close(Poco::Pipe::CLOSE_WRITE);
     holder.wait();
     EXPECT_TRUE(Logged("[Warning]\t<MonitorInfoTask> PX3306(20000002) Commands for another monitor ignored."));
+}
+
+TEST_F(ExchangeTasks, PCInfoReplyStoresAnyNonZeroPollingInterval) {
+    struct Case {
+        std::string reply;
+        bool executes;
+        int interval;
+        bool warns;
+    } cases[] = {
+        {lxtest::server::PCInfoReply("300"), true, 300, false},
+        {lxtest::server::PCInfoReply("0"), true, 180, false},
+        {lxtest::server::PCInfoReply(std::nullopt), true, 180, false},
+        {lxtest::server::PCInfoReply("300", "1"), false, 180, false},
+        {lxtest::server::PCInfoReply("-5"), true, -5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        lx::orvane::GetAgentSettings().PollingInterval.Set(180);
+        lx::orvane::api::ClientReportResponse reply;
+        reply.parse(c.reply);
+        lx::orvane::api::PCInfoCommand command(&reply);
+        const int warningsBefore = CountLogged("[Warning]\t<PCInfo> PollingInterval");
+        EXPECT_EQ(command.execute(), c.executes);
+        EXPECT_EQ(lx::orvane::GetAgentSettings().PollingInterval.value, c.interval);
+        EXPECT_EQ(CountLogged("[Warning]\t<PCInfo> PollingInterval") - warningsBefore, c.warns ? 1 : 0);
+    }
 }
 
 }  // namespace
