@@ -231,7 +231,7 @@ int HostMain(lx::orvane::Application& application, const HostTiming& timing) {
     char program[] = "LXOrvane.exe";
     char* arguments[] = {program};
     application.initWithArgs(1, arguments);
-    application.setOption("ApplicationVersion", "1.1.12.0");
+    application.setOption("ApplicationVersion", lx::orvane::Application::Version());
     application.setOption("EnableMonitorManagement", "false");
     application.setOpenSSLLegacySearchPath(GetModuleDirectory().c_str());
     application.applyConfig();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lx/Optional.h"
+#include "runtime/Version.h"
 
 namespace lx::orvane {
 
@@ -18,7 +19,7 @@ struct AgentSettings {
     lx::OptionalString LogFile{"", false};
     lx::OptionalString LogLevel{"information", true};
     lx::OptionalUnsigned Application{1, true};
-    lx::OptionalString ApplicationVersion{"1.1.12.0", true};
+    lx::OptionalString ApplicationVersion{kOrvaneVersion, true};
     lx::OptionalInt PollingInterval{180, true};
     lx::OptionalInt ColorModeCheckInterval{1, true};
     lx::OptionalInt ProfileCheckInterval{60, true};

@@ -185,6 +185,6 @@ void Application::deleteConnectabilityChecker(ConnectabilityChecker* checker) {
     delete checker;
 }
 
-const char* Application::Version() { return "1.1.12.0"; }
+const char* Application::Version() { return kOrvaneVersion; }
 
 }  // namespace lx::orvane

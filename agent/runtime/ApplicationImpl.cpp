@@ -21,7 +21,6 @@ namespace lx::orvane {
 
 namespace {
 
-constexpr const char* kVersion = "1.1.12.0";
 constexpr std::int32_t kTorveInfo = static_cast<std::int32_t>(0x80000006u);
 
 // Marks the loop ended on every way out of it, an exception included.
@@ -77,7 +76,7 @@ int ApplicationImpl::runLoop() {
     AgentSettings& settings = GetAgentSettings();
     GetLogStream().information() << "----------" << std::endl;
     GrantEveryoneAccess(settings.LogFile.value);
-    GetLogStream().information() << "<Application> Run LXOrvane v" << kVersion << " (Linux)" << std::endl;
+    GetLogStream().information() << "<Application> Run LXOrvane v" << kOrvaneVersion << " (Linux)" << std::endl;
     GetLogStream().debug() << "<Application> Poco version: " << static_cast<unsigned long>(POCO_VERSION) << std::endl;
     GetLogStream().debug() << "<Application> OpenSSL version: " << OPENSSL_VERSION_TEXT << std::endl;
     if (!openSSLSearchPathSet.load()) {

@@ -6,11 +6,11 @@
 #include <Poco/Net/IPAddress.h>
 
 #include "lx/DataObject.h"
+#include "runtime/Version.h"
 
 namespace lx::orvane::data {
 
 // The agent library's own version, sent as "OrvaneVersion".
-inline constexpr char kOrvaneVersion[] = "1.1.12.0";
 
 class PCInfo : public lx::DataObject {
 public:
