@@ -7,6 +7,7 @@
 #include "device/MonitorControl.h"
 #include "device/VoErrorException.h"
 #include "lx/XML.h"
+#include "exchange/DebugText.h"
 #include "lx/orvane/Logger.h"
 #include "lx/orvane/data/PCInfo.h"
 #include "lx/profile/MonitorResolution.h"
@@ -53,7 +54,7 @@ std::string ClientReportRequest::buildXML() {
         GetLogStream().error() << "<ClientReportRequest> " << FailureMessage(e) << std::endl;
         text.clear();
     }
-    GetLogStream().debug() << "[Request XML data]\n" << text << std::endl;
+    LogDebugDocument("[Request XML data]\n", text);
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <Poco/Exception.h>
 
+#include "exchange/DebugText.h"
 #include "lx/orvane/Logger.h"
 #include "lx/orvane/data/PCInfo.h"
 #include "runtime/LogLine.h"
@@ -22,7 +23,7 @@ std::string RegisterPCRequest::buildXML() {
         GetLogStream().error() << "<RegisterPCRequest> " << FailureMessage(e) << std::endl;
         text.clear();
     }
-    GetLogStream().debug() << "[Request XML data]\n" << text << std::endl;
+    LogDebugDocument("[Request XML data]\n", text);
     return text;
 }
 

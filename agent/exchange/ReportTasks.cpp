@@ -14,6 +14,7 @@
 #include "exchange/ClientSession.h"
 #include "exchange/RegisterPCRequest.h"
 #include "exchange/SimpleCommands.h"
+#include "exchange/DebugText.h"
 #include "lx/orvane/Logger.h"
 #include "runtime/AgentSettings.h"
 #include "runtime/ConnectionFiles.h"
@@ -47,7 +48,7 @@ std::string MonitorName(const std::string& serial, const std::string& product) {
 void LogReceivedBody(const std::string& body) {
     std::string text = body;
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    GetLogStream().debug() << "[Received XML data]\n" << text << std::endl;
+    LogDebugDocument("[Received XML data]\n", text);
 }
 
 bool RegisterPCTask::run() {

@@ -311,6 +311,8 @@ TEST_F(ExchangeTasks, ARefusedPCReportSendsNoMonitorReportAndOnlyNetworkDropsThe
 TEST_F(ExchangeTasks, MalformedMonitorRepliesFailThatMonitorWithOneLineAndKeepTheFiles) {
     const std::vector<std::pair<const char*, Reply>> cases = {
         {"not XML", Reply::Xml("<html>oops</html>")},
+        // 0xFF reads as end of file to a stream: the debug line must not silence the log.
+        {"binary bytes", Reply::Xml(std::string("\xFF\x00\xFF<x/>", 7))},
         {"no Command", Reply::Xml(ReplyDocument("ClientReport").command(std::nullopt).str())},
         {"other command", Reply::Xml(lxtest::server::RegisterPCReply("PC-2"))},
         {"gzip without its label", Reply::Compressed(lxtest::server::ClientReportReply(), Reply::Encoding::Gzip, false)},
