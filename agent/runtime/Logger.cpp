@@ -74,18 +74,49 @@ Poco::AutoPtr<Poco::Channel> MaybeAsync(Poco::AutoPtr<Poco::Channel> channel, bo
     return new Poco::AsyncChannel(channel);
 }
 
+// POCO's log stream buffer hands each character back as a plain char, so a 0xFF byte reads as
+// end-of-file and leaves the stream failed: every later line of that thread would be lost. This
+// buffer passes each character on to POCO's and never reports a failure for a character.
+class SteadyLogBuf : public std::streambuf {
+public:
+    explicit SteadyLogBuf(std::streambuf* inner) : inner_(inner) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        inner_->sputc(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return inner_->pubsync(); }
+
+private:
+    std::streambuf* inner_;
+};
+
+// A LogStream whose characters go through a SteadyLogBuf. Priorities still reach POCO's
+// buffer, which LogStream sets directly.
+class AgentLogStream : public Poco::LogStream {
+public:
+    AgentLogStream() : Poco::LogStream(Poco::Logger::root(), Poco::Message::PRIO_INFORMATION, 255), steady_(rdbuf()) {
+        static_cast<std::ostream&>(*this).rdbuf(&steady_);
+    }
+
+private:
+    SteadyLogBuf steady_;
+};
+
 // Per-thread streams. A stream used after its thread's storage went away (a static destructor
 // that logs during process exit) falls back to one shared stream that lives to the end.
 thread_local bool tornDown = false;
 
 struct StreamHolder {
-    std::unique_ptr<Poco::LogStream> stream;
+    std::unique_ptr<AgentLogStream> stream;
     ~StreamHolder() { tornDown = true; }
 };
 thread_local StreamHolder holder;
 
 Poco::LogStream& FallbackStream() {
-    static Poco::LogStream* stream = new Poco::LogStream(Poco::Logger::root(), Poco::Message::PRIO_INFORMATION, 255);
+    static Poco::LogStream* stream = new AgentLogStream;
     return *stream;
 }
 
@@ -116,7 +147,7 @@ Poco::LogStream& GetLogStream() {
     Switch();
     if (tornDown) return FallbackStream();
     if (!holder.stream) {
-        holder.stream = std::make_unique<Poco::LogStream>(Poco::Logger::root(), Poco::Message::PRIO_INFORMATION, 255);
+        holder.stream = std::make_unique<AgentLogStream>();
     }
     return *holder.stream;
 }

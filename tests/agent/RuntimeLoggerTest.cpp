@@ -97,6 +97,14 @@ TEST_F(RuntimeLogger, AFailedChannelNeverSilencesTheStream) {
     EXPECT_TRUE(Logged("[Information]\tkept line")) << LogText();
 }
 
+TEST_F(RuntimeLogger, AnyByteInALineKeepsTheStreamWorking) {
+    lx::orvane::SetupLogger(logFile_.string(), false, false);
+    GetLogStream().information() << "odd \xff byte" << std::endl;
+    EXPECT_TRUE(GetLogStream().good());
+    GetLogStream().information() << "next line" << std::endl;
+    EXPECT_TRUE(Logged("[Information]\tnext line")) << LogText();
+}
+
 TEST_F(RuntimeLogger, RotationPastTenMegabytesKeepsFiveArchives) {
     lx::orvane::ReleaseLogger();
     // Five archives already, the oldest marked, and a live file just past the limit.
