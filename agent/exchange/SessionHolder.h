@@ -26,10 +26,10 @@ HttpClientSessionPtr CurrentClientSession();
 // Empties the holder (the library's unload does this too).
 void ReleaseClientSession();
 
-// When the holder holds a session: aborts it (its socket is shut down, not closed: the worker
-// that owns it closes it; a send or receive blocked there fails at once) while holding a reference of its own, logs the
-// outcome and clears the running-session flag. With an empty holder it does nothing at all.
-// Never throws.
+// When the holder holds a session: aborts it while holding a reference of its own (its socket
+// is shut down, not closed: the worker that owns it closes it; a send or receive blocked there
+// fails at once), logs the outcome and clears the running-session flag. With an empty holder it
+// does nothing at all. Never throws.
 void AbortClientSession();
 
 // AbortClientSession when the running-session flag is set, the flag read under the holder's
