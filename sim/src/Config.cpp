@@ -233,21 +233,12 @@ bool LoadConfigXml(const std::string& xml, std::string* error, std::vector<Monit
     return true;
 }
 
-bool LoadConfigFile(const std::string& path, std::string* error) {
+bool InstallConfigText(const std::string& xml, std::string* error) {
     State& s = S();
-    std::string why;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (!in) why = std::string("cannot open: ") + std::strerror(errno);
-    else text << in.rdbuf();
     std::vector<Monitor> monitors;
     std::vector<Screen> screens;
-    // The stamp is taken first, so that a broken file is not retried until it changes.
-    s.configPath = path;
-    s.configStamp = Stamp(path);
-    if (why.empty() && !LoadConfigXml(text.str(), &why, &monitors, &screens)) {
-    }
-    if (!why.empty()) {
+    std::string why;
+    if (!LoadConfigXml(xml, &why, &monitors, &screens)) {
         s.configError = why;
         if (error) *error = why;
         return false;
@@ -262,6 +253,24 @@ bool LoadConfigFile(const std::string& path, std::string* error) {
     s.foundScreens.clear();
     s.configError.clear();
     return true;
+}
+
+bool LoadConfigFile(const std::string& path, std::string* error) {
+    State& s = S();
+    std::ifstream in(path, std::ios::binary);
+    const int openError = errno;
+    // The stamp is taken first, so that a broken file is not retried until it changes.
+    s.configPath = path;
+    s.configStamp = Stamp(path);
+    if (!in) {
+        std::string why = std::string("cannot open: ") + std::strerror(openError);
+        s.configError = why;
+        if (error) *error = why;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return InstallConfigText(text.str(), error);
 }
 
 void ReloadIfChanged() {

@@ -177,27 +177,9 @@ bool World::loadConfig(const std::string& path, std::string* error) {
 }
 
 bool World::loadConfigText(const std::string& xml, std::string* error) {
-    State& s = S();
-    Guard g(s.mutex);
-    s.configChecked = true;
-    std::vector<Monitor> monitors;
-    std::vector<Screen> screens;
-    std::string why;
-    if (!LoadConfigXml(xml, &why, &monitors, &screens)) {
-        s.configError = why;
-        if (error) *error = why;
-        return false;
-    }
-    s.monitors = std::move(monitors);
-    s.screens.clear();
-    for (auto& sc : screens) {
-        sc.id = s.nextScreenId++;
-        s.screens.push_back(sc);
-    }
-    s.found.clear();
-    s.foundScreens.clear();
-    s.configError.clear();
-    return true;
+    Guard g(S().mutex);
+    S().configChecked = true;
+    return InstallConfigText(xml, error);
 }
 
 std::string World::lastConfigError() {

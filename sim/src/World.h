@@ -67,6 +67,8 @@ void EnsureLoaded();
 // Reloads the configuration file when it changed since it was loaded.
 void ReloadIfChanged();
 bool LoadConfigFile(const std::string& path, std::string* error);
+// Replaces the monitors and screens by those of a configuration text; on failure keeps them.
+bool InstallConfigText(const std::string& xml, std::string* error);
 bool LoadConfigXml(const std::string& xml, std::string* error, std::vector<Monitor>* monitors,
                    std::vector<Screen>* screens);
 Monitor MakePreset(Preset preset, const std::string& serial, const std::string& product);
