@@ -1,0 +1,90 @@
+#pragma once
+// What the libvoctl translation units share: the entry of every call (lock, journal,
+// injected failure, identity checks) and small helpers over a monitor.
+#include <algorithm>
+#include <cstring>
+
+#include "World.h"
+#include "voctl.h"
+
+namespace lxsim::detail {
+
+inline constexpr int32_t kFail = VOCTL_E_FAIL;
+inline constexpr int32_t kNotSupported = VOCTL_E_NOT_SUPPORTED;
+
+inline bool Listed(const State& s, const std::string& serial, const std::string& product) {
+    return std::any_of(s.found.begin(), s.found.end(),
+                       [&](const auto& id) { return id.first == serial && id.second == product; });
+}
+
+// The monitor a call addresses, or null with *status set.
+inline Monitor* Enter(const char* serial, const char* product, int32_t* status, bool allowOff) {
+    State& s = S();
+    *status = kFail;
+    if (!serial || !product) return nullptr;
+    Monitor* m = FindMonitor(serial, product);
+    if (!m || !m->connected) return nullptr;
+    if (s.strict && !Listed(s, serial, product)) return nullptr;
+    if (!m->power && m->failWhenOff && !allowOff) return nullptr;
+    *status = VOCTL_OK;
+    return m;
+}
+
+inline bool Has(const Monitor* m, const char* capability) { return m->supported.count(capability) != 0; }
+inline bool ModeInterface(const Monitor* m) { return Has(m, "Mode"); }
+
+inline int FindCode(const Monitor* m, int code) {
+    for (size_t i = 0; i < m->modes.size(); ++i)
+        if (m->modes[i].code == code) return static_cast<int>(i);
+    return -1;
+}
+
+inline int CopyName(const std::string& name, char* buffer, int size) {
+    if (!buffer || size <= 0 || name.size() + 1 > static_cast<size_t>(size)) return kFail;
+    std::memset(buffer, 0, static_cast<size_t>(size));
+    std::memcpy(buffer, name.data(), name.size());
+    return VOCTL_OK;
+}
+
+}  // namespace lxsim::detail
+
+// Entry of every call with an identity: lock, journal, injected failure, monitor checks.
+#define VO_ENTER(args, onFail, allowOff)                                          \
+    State& s_ = S();                                                              \
+    Guard guard_(s_.mutex);                                                       \
+    EnsureLoaded();                                                               \
+    Record(__func__, serial, product, args);                                      \
+    int32_t status_ = 0;                                                          \
+    if (Injected(__func__, serial, &status_)) return onFail;                      \
+    Monitor* m = Enter(serial, product, &status_, allowOff);                      \
+    if (!m) return onFail;                                                        \
+    (void)m
+#define VO_STATUS(args) VO_ENTER(args, status_, false)
+#define VO_COUNT(args) VO_ENTER(args, 0, false)
+#define VO_NEED(capability) \
+    if (!Has(m, capability)) return kNotSupported
+#define VO_OUT(p) \
+    if (!(p)) return kFail
+
+// Functions whose monitor behaviour comes with the monitor-control work that first uses
+// them: they check the identity like every call and answer "not supported" for now.
+#define VO_LATER(signature, args) \
+    int signature {               \
+        VO_STATUS(args);          \
+        return kNotSupported;     \
+    }
+#define VO_LATER_HANDLE(signature, args) \
+    VoHandle signature {                 \
+        VO_ENTER(args, 0, false);        \
+        return 0;                        \
+    }
+#define VO_LATER_NOID(signature, args)                 \
+    int signature {                                    \
+        Guard guard_(S().mutex);                       \
+        Record(__func__, nullptr, nullptr, args);      \
+        int32_t status_ = 0;                           \
+        if (Injected(__func__, nullptr, &status_)) return status_; \
+        return kNotSupported;                          \
+    }
+
+#define ID const char *serial, const char *product

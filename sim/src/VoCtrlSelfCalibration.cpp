@@ -1,0 +1,132 @@
+// libvoctl: self-calibration lock and state, slot counts and slot records.
+#include "VoCtrlInternal.h"
+
+using namespace lxsim;
+using namespace lxsim::detail;
+
+extern "C" {
+
+// ---- Self-calibration, common ---------------------------------------------------------------
+
+static bool SelfCapable(const Monitor* m) { return Has(m, "SelfCalibration") || Has(m, "SelfCorrection"); }
+
+int VoCtrlLockSelfCalibration(const char* serial, const char* product, int owner, int kind) {
+    VO_STATUS(Args(owner, kind));
+    if (!SelfCapable(m)) return kNotSupported;
+    if (owner <= 0 || m->selfCal.heldByOtherProgram) return kFail;
+    if (m->selfCal.lockOwner != 0 && m->selfCal.lockOwner != owner) return kFail;
+    m->selfCal.lockOwner = owner;
+    return VOCTL_OK;
+}
+
+int VoCtrlUnlockSelfCalibration(const char* serial, const char* product, int owner) {
+    VO_STATUS(Args(owner));
+    if (!SelfCapable(m)) return kNotSupported;
+    if (m->selfCal.lockOwner == 0 || m->selfCal.lockOwner != owner) return kFail;
+    m->selfCal.lockOwner = 0;
+    return VOCTL_OK;
+}
+
+int VoCtrlGetSelfCalibrationState(const char* serial, const char* product, int* running) {
+    VO_STATUS("");
+    if (!SelfCapable(m)) return kNotSupported;
+    VO_OUT(running);
+    *running = m->selfCal.running;
+    return VOCTL_OK;
+}
+
+int VoCtrlSetSelfCalibrationState(const char* serial, const char* product, int state) {
+    VO_STATUS(Args(state));
+    if (!SelfCapable(m)) return kNotSupported;
+    m->selfCal.lastStateSet = state;
+    if (state == 1) m->selfCal.running = 1;
+    return VOCTL_OK;
+}
+
+int VoCtrlSetSelfCalibrationClockTime(const char* serial, const char* product, const VoDateTime* now) {
+    VO_STATUS(now ? Args(now->year, int(now->month), int(now->day), int(now->hour), int(now->minute)) : "(null)");
+    if (!SelfCapable(m)) return kNotSupported;
+    VO_OUT(now);
+    if (now->month < 1 || now->month > 12 || now->day < 1 || now->day > 31 || now->hour > 23 || now->minute > 59)
+        return kFail;
+    m->selfCal.clock = *now;
+    return VOCTL_OK;
+}
+
+int VoCtrlSetCalibrationAlertTime(const char* serial, const char* product, int hours) {
+    VO_STATUS(Args(hours));
+    if (!SelfCapable(m)) return kNotSupported;
+    m->selfCal.alertTime = hours;
+    return VOCTL_OK;
+}
+
+// ---- Counts the later monitor-control work reads --------------------------------------------
+
+int VoCtrlGetSelfIndexCount(const char* serial, const char* product) {
+    VO_COUNT("");
+    return std::max(0, m->selfIndexCount);
+}
+
+int VoCtrlGetSelfTargetCount(const char* serial, const char* product) {
+    VO_COUNT("");
+    return std::max(0, m->selfTargetCount);
+}
+
+int VoCtrlGetSelfCalLUTSize(const char* serial, const char* product) {
+    VO_COUNT("");
+    return std::max(0, m->selfCalLutSize);
+}
+
+int VoCtrlGetFrontLUTSize(const char* serial, const char* product, int depth) {
+    VO_COUNT(Args(depth));
+    return depth == 8 ? 256 : depth == 10 ? 1024 : 0;
+}
+
+int VoCtrlGetNativeLUTBitDepth(const char* serial, const char* product, int* depth) {
+    VO_STATUS("");
+    VO_OUT(depth);
+    if (m->nativeLutDepth != 8 && m->nativeLutDepth != 10) return kNotSupported;
+    *depth = m->nativeLutDepth;
+    return VOCTL_OK;
+}
+
+int VoCtrlGetCandelaOSDRangeHDRCount(const char* serial, const char* product) {
+    VO_COUNT("");
+    return static_cast<int>(m->candelaOsdRangeHdr.size());
+}
+
+int VoCtrlGetSystemChromaticityAllCount(const char* serial, const char* product) {
+    VO_COUNT("");
+    return std::max(0, m->systemChromaticityAllCount);
+}
+
+// ---- Self-calibration slots ---------------------------------------------------------------
+VO_LATER(VoCtrlGetCalibrationExecutionTime(ID, int*), "")
+VO_LATER(VoCtrlSetCalibrationExecutionTime(ID, int hours), Args(hours))
+VO_LATER(VoCtrlGetCalibrationExecutionTimeForG5(ID, int code, int*), Args(code))
+VO_LATER(VoCtrlGetSelfCalibrationResultTime(ID, VoDateTime*), "")
+VO_LATER(VoCtrlSetSelfCalibrationResultTime(ID, const VoDateTime*), "")
+VO_LATER(VoCtrlGetEnableSelfCalibrationMode(ID, int*, int count), Args(count))
+VO_LATER(VoCtrlSetEnableSelfCalibrationMode(ID, const int*, int count), Args(count))
+VO_LATER(VoCtrlSetSelfIndex(ID, int code, int sub), Args(code, sub))
+VO_LATER(VoCtrlGetSelfIndex(ID, int*, int*), "")
+VO_LATER(VoCtrlGetSelfCalibrationTargetV3(ID, void*), "")
+VO_LATER(VoCtrlSetSelfCalibrationTargetV3(ID, const void*), "")
+VO_LATER(VoCtrlGetSelfCalibrationResultV4(ID, void*), "")
+VO_LATER(VoCtrlSetSelfCalibrationResultV4(ID, const void*), "")
+VO_LATER(VoCtrlGetSelfCalibrationResultSetting(ID, void*), "")
+VO_LATER(VoCtrlSetSelfCalibrationResultSetting(ID, const void*), "")
+VO_LATER(VoCtrlGetSelfCalibrationSchedule(ID, void*), "")
+VO_LATER(VoCtrlSetSelfCalibrationSchedule(ID, const void*), "")
+VO_LATER(VoCtrlGetSelfCorrectionTarget(ID, void*), "")
+VO_LATER(VoCtrlSetSelfCorrectionTarget(ID, const void*), "")
+VO_LATER(VoCtrlGetSelfCorrectionResult(ID, void*), "")
+VO_LATER(VoCtrlSetSelfTargetIndex(ID, int index), Args(index))
+VO_LATER(VoCtrlGetSelfTargetIndex(ID, int*), "")
+VO_LATER(VoCtrlSetSelfTargetPairing(ID, const int*, int count), Args(count))
+VO_LATER(VoCtrlGetSelfTargetEnable(ID, uint16_t*), "")
+VO_LATER(VoCtrlSetSelfTargetEnable(ID, uint16_t mask), Args(mask))
+VO_LATER(VoCtrlGetSelfCalibrationScheduleV2(ID, void*), "")
+VO_LATER(VoCtrlSetSelfCalibrationScheduleV2(ID, const void*), "")
+
+}  // extern "C"
