@@ -7,6 +7,10 @@
 //       <InputPorts>1 3</InputPorts>
 //       <Firmware>1.02-2.10-3.0</Firmware>
 //       <Signal range="1" first="0" transfer="2"/>
+//       <NativeColours d65CrtX="0.3127" d65CrtY="0.329">
+//         <System red="0.68 0.31" green="0.205 0.7" blue="0.15 0.055" white="0.3127 0.329 350"/>
+//         <All .../>  (each one record of VoCtrlGetSystemChromaticityAll, in order)
+//       </NativeColours>
 //     </Monitor>
 //     <Screen monitorSerial="12345678" monitorProduct="PX3301" x="0" y="0" width="1920" .../>
 //   </LxSim>
@@ -82,6 +86,52 @@ void ReadAttributes(const tinyxml2::XMLElement* e, const std::map<std::string, S
 #define DOUBLE_FIELD(key, field) {key, [&](const char* n, const char* v) { field = ToDouble(n, v); }}
 #define TEXT_FIELD(key, field) {key, [&](const char*, const char* v) { field = Unescape(v); }}
 
+// "x y" or "x y Y": a chromaticity, with a luminance that also fills X and Z.
+colour ReadColour(const char* name, const char* v) {
+    std::istringstream in(v);
+    std::vector<double> d;
+    std::string word;
+    while (in >> word) d.push_back(ToDouble(name, word.c_str()));
+    if (d.size() != 2 && d.size() != 3)
+        throw Error{std::string("attribute ") + name + " needs \"x y\" or \"x y Y\": \"" + v + "\""};
+    colour c{};
+    c.x = d[0];
+    c.y = d[1];
+    if (d.size() == 3 && d[1] > 0) {
+        c.Y = d[2];
+        c.X = d[0] * d[2] / d[1];
+        c.Z = (1 - d[0] - d[1]) * d[2] / d[1];
+    }
+    return c;
+}
+
+VoSystemChromaticity ReadChromaticity(const tinyxml2::XMLElement* e, VoSystemChromaticity r) {
+    auto field = [](colour& target) {
+        return [&target](const char* n, const char* v) { target = ReadColour(n, v); };
+    };
+    ReadAttributes(e, {{"red", field(r.red)}, {"green", field(r.green)}, {"blue", field(r.blue)},
+                       {"white", field(r.white)}, {"black", field(r.black)}});
+    return r;
+}
+
+void ReadNativeColours(const tinyxml2::XMLElement* e, Monitor& m) {
+    ReadAttributes(e, {DOUBLE_FIELD("d65CrtX", m.native.d65CrtX), DOUBLE_FIELD("d65CrtY", m.native.d65CrtY)});
+    bool allGiven = false;
+    for (const auto* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) {
+        const std::string name = c->Name();
+        if (name == "System") {
+            m.native.system = ReadChromaticity(c, m.native.system);
+        } else if (name == "All") {
+            if (!allGiven) m.native.all.clear();
+            allGiven = true;
+            m.native.all.push_back(ReadChromaticity(c, m.native.system));
+        } else {
+            throw Error{"unknown element " + name + " in NativeColours (line " + std::to_string(c->GetLineNum()) + ")"};
+        }
+    }
+    if (allGiven) m.systemChromaticityAllCount = static_cast<int>(m.native.all.size());
+}
+
 Monitor ReadMonitor(const tinyxml2::XMLElement* e) {
     const char* presetName = e->Attribute("preset");
     const char* serial = e->Attribute("serial");
@@ -109,6 +159,7 @@ Monitor ReadMonitor(const tinyxml2::XMLElement* e) {
         INT_FIELD("selfIndexCount", m.selfIndexCount), INT_FIELD("selfTargetCount", m.selfTargetCount),
         INT_FIELD("selfCalLutSize", m.selfCalLutSize), INT_FIELD("nativeLutDepth", m.nativeLutDepth),
         INT_FIELD("colourMatrixCount", m.colourMatrixCount), INT_FIELD("running", m.selfCal.running),
+        INT_FIELD("systemChromaticityAllCount", m.systemChromaticityAllCount),
         BOOL_FIELD("selfCalibrationLockHeld", m.selfCal.heldByOtherProgram),
         INT_FIELD("blockSize", blockSize), INT_FIELD("blockCount", blockCount),
     });
@@ -149,6 +200,8 @@ Monitor ReadMonitor(const tinyxml2::XMLElement* e) {
             for (size_t dash; (dash = text.find('-', start)) != std::string::npos; start = dash + 1)
                 m.firmware.pieces.push_back(text.substr(start, dash - start));
             m.firmware.pieces.push_back(text.substr(start));
+        } else if (name == "NativeColours") {
+            ReadNativeColours(c, m);
         } else if (name == "Signal") {
             ReadAttributes(c, {INT_FIELD("range", m.signal.range), INT_FIELD("first", m.signal.firstColourCode),
                                INT_FIELD("transfer", m.signal.transfer)});

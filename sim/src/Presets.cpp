@@ -2,6 +2,31 @@
 // configuration then edit.
 #include "World.h"
 
+namespace lxsim {
+
+namespace {
+
+colour Chromaticity(double x, double y) {
+    colour c{};
+    c.x = x;
+    c.y = y;
+    return c;
+}
+
+}  // namespace
+
+NativeColours DefaultNativeColours() {
+    NativeColours n;
+    n.system.red = Chromaticity(0.6800, 0.3100);
+    n.system.green = Chromaticity(0.2050, 0.7000);
+    n.system.blue = Chromaticity(0.1500, 0.0550);
+    n.system.white = Chromaticity(0.3127, 0.3290);
+    n.system.black = Chromaticity(0.2700, 0.2800);
+    return n;
+}
+
+}  // namespace lxsim
+
 namespace lxsim::detail {
 
 namespace {

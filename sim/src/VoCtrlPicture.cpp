@@ -10,7 +10,6 @@ extern "C" {
 VO_LATER(VoCtrlSetColorTemperature(ID, unsigned kelvin), Args(kelvin))
 VO_LATER(VoCtrlSetColorTemperatureIndex(ID, int code), Args(code))
 VO_LATER(VoCtrlGetColorTemperatureIndex(ID, int*), "")
-VO_LATER(VoCtrlGetD65CRTColor(ID, double*, double*), "")
 VO_LATER(VoCtrlSetGamma(ID, double gamma), Args(gamma))
 VO_LATER(VoCtrlSetGammaIndex(ID, int code), Args(code))
 VO_LATER(VoCtrlSetHLGSystemGamma(ID, int index), Args(index))
@@ -51,7 +50,33 @@ VO_LATER(VoCtrlSetMediaEmuEnable(ID, int a, int b), Args(a, b))
 VO_LATER(VoCtrlGetMediaEmuSelection(ID, int*, int*), "")
 VO_LATER(VoCtrlSetMediaEmuSelection(ID, int first, int second), Args(first, second))
 VO_LATER(VoCtrlSetXYZFormat(ID, int format), Args(format))
-VO_LATER(VoCtrlGetSystemChromaticity(ID, VoSystemChromaticity*), "")
-VO_LATER(VoCtrlGetSystemChromaticityAll(ID, VoSystemChromaticity*, int count), Args(count))
+
+// ---- Native colours ---------------------------------------------------------------------------
+
+int VoCtrlGetSystemChromaticity(ID, VoSystemChromaticity* chroma) {
+    VO_STATUS("");
+    VO_OUT(chroma);
+    *chroma = m->native.system;
+    return VOCTL_OK;
+}
+
+int VoCtrlGetSystemChromaticityAll(ID, VoSystemChromaticity* records, int count) {
+    VO_STATUS(Args(count));
+    VO_OUT(records);
+    if (count <= 0 || count != m->systemChromaticityAllCount) return kFail;
+    for (int i = 0; i < count; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        records[k] = k < m->native.all.size() ? m->native.all[k] : m->native.system;
+    }
+    return VOCTL_OK;
+}
+
+int VoCtrlGetD65CRTColor(ID, double* x, double* y) {
+    VO_STATUS("");
+    VO_OUT(x && y);
+    *x = m->native.d65CrtX;
+    *y = m->native.d65CrtY;
+    return VOCTL_OK;
+}
 
 }  // extern "C"

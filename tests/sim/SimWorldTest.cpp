@@ -378,3 +378,47 @@ TEST(SimEnvironment, ConfigurationAndTraceFromTheEnvironment) {
 }
 
 }  // namespace
+
+TEST_F(SimWorld, NativeColoursFromTheConfigurationAndTheirCountRule) {
+    std::string error;
+    ASSERT_TRUE(World::loadConfigText(R"(<LxSim>
+      <Monitor preset="SelfCalibrationG5" serial="N0000001" product="PX3301">
+        <NativeColours d65CrtX="0.3128" d65CrtY="0.3291">
+          <System red="0.64 0.33" white="0.3127 0.329 400"/>
+          <All white="0.31 0.32"/>
+          <All/>
+          <All blue="0.16 0.06"/>
+        </NativeColours>
+      </Monitor>
+      <Monitor preset="SelfCalibrationG5" serial="N0000002" product="PX3301" systemChromaticityAllCount="2"/>
+    </LxSim>)", &error)) << error;
+    ASSERT_EQ(VoCtrlFind(0, 0), 2);
+    VoSystemChromaticity one{};
+    ASSERT_EQ(VoCtrlGetSystemChromaticity("N0000001", "PX3301", &one), VOCTL_OK);
+    EXPECT_DOUBLE_EQ(one.red.x, 0.64);
+    EXPECT_DOUBLE_EQ(one.green.y, 0.7);  // the preset's, untouched
+    EXPECT_DOUBLE_EQ(one.white.Y, 400);
+    EXPECT_NEAR(one.white.X, 0.3127 * 400 / 0.329, 1e-9);
+    EXPECT_EQ(VoCtrlGetSystemChromaticityAllCount("N0000001", "PX3301"), 3);
+    VoSystemChromaticity all[3] = {};
+    EXPECT_EQ(VoCtrlGetSystemChromaticityAll("N0000001", "PX3301", all, 2), VOCTL_E_FAIL);
+    ASSERT_EQ(VoCtrlGetSystemChromaticityAll("N0000001", "PX3301", all, 3), VOCTL_OK);
+    EXPECT_DOUBLE_EQ(all[0].white.x, 0.31);
+    EXPECT_DOUBLE_EQ(all[0].red.x, 0.64);  // a record starts from the single one
+    EXPECT_DOUBLE_EQ(all[2].blue.y, 0.06);
+    double x = 0, y = 0;
+    ASSERT_EQ(VoCtrlGetD65CRTColor("N0000001", "PX3301", &x, &y), VOCTL_OK);
+    EXPECT_DOUBLE_EQ(x, 0.3128);
+    EXPECT_DOUBLE_EQ(y, 0.3291);
+
+    // Records beyond the configured list repeat the single record.
+    VoSystemChromaticity two[2] = {};
+    ASSERT_EQ(VoCtrlGetSystemChromaticityAll("N0000002", "PX3301", two, 2), VOCTL_OK);
+    EXPECT_DOUBLE_EQ(two[1].white.x, 0.3127);
+    EXPECT_DOUBLE_EQ(two[1].blue.x, 0.15);
+    EXPECT_EQ(VoCtrlGetD65CRTColor("N0000002", "PX3301", nullptr, &y), VOCTL_E_FAIL);
+
+    EXPECT_FALSE(World::loadConfigText(R"(<LxSim><Monitor preset="SelfCalibrationG5" serial="N3" product="PX3301">
+      <NativeColours><System red="0.64"/></NativeColours></Monitor></LxSim>)", &error));
+    EXPECT_NE(error.find("red"), std::string::npos) << error;
+}

@@ -71,6 +71,19 @@ struct SignalInfo {
     int transfer = -1;  // 2 PQ, 3 HLG, -1 none
 };
 
+// The panel's native colours as the factory measured them: chromaticities (x, y) of red,
+// green, blue, white and black; X, Y, Z stay as configured (0 unless a luminance is given).
+struct NativeColours {
+    VoSystemChromaticity system{};
+    // What VoCtrlGetSystemChromaticityAll answers, record 0 the high-luminance one; kept at
+    // systemChromaticityAllCount records (missing ones copy `system`).
+    std::vector<VoSystemChromaticity> all;
+    double d65CrtX = 0.3127, d65CrtY = 0.3290;  // VoCtrlGetD65CRTColor
+};
+
+// The default native colours of every preset: a wide-gamut panel with a D65 white.
+LXSIM_API NativeColours DefaultNativeColours();
+
 // One simulated monitor; every field may be edited through World::edit.
 struct Monitor {
     std::string serial, product;
@@ -115,6 +128,7 @@ struct Monitor {
     int nativeLutDepth = 10;
     int colourMatrixCount = 3;
     int systemChromaticityAllCount = 1;
+    NativeColours native = DefaultNativeColours();
     std::vector<double> candelaOsdRangeHdr;
 };
 
