@@ -17,6 +17,7 @@
 #include "exchange/ReportTasks.h"
 #include "lx/MonitorInfo.h"
 #include "lxsim/Control.h"
+#include "lxtest/server/CommandScript.h"
 #include "lxtest/server/LocalServer.h"
 #include "runtime/Notifications.h"
 #include "torve/Torve.h"
@@ -127,15 +128,10 @@ protected:
             if (r.reportType() == type) out.push_back(r);
         return out;
     }
-    // "Command/RemoteIDCode=CommandResult" and the entries of each record of the report.
+    // Each result record of the report as one line (DescribeResultRecord).
     static std::vector<std::string> Summary(const std::vector<ResultRecord>& records) {
         std::vector<std::string> out;
-        for (const ResultRecord& r : records) {
-            std::string line = r.command + "/" + r.remoteIdCode + "=" + r.commandResult;
-            for (const auto& [type, value] : r.information) line += " " + type + "=" + value;
-            if (r.hasSelfCalibrationResult) line += " +SelfCalibrationResult";
-            out.push_back(line);
-        }
+        for (const ResultRecord& r : records) out.push_back(lxtest::server::DescribeResultRecord(r));
         return out;
     }
 
