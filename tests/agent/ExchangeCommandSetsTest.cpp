@@ -32,9 +32,7 @@ using lxtest::server::LocalServer;
 using lxtest::server::Reply;
 using lxtest::server::ResultRecord;
 
-const char* const kG5 = "10000001";
-const char* const kV5 = "20000002";
-const char* const kCorrection = "30000003";
+const char* const kCorrection = kPlain;
 const char* const kFlat = "40000004";
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
@@ -61,31 +59,17 @@ private:
     }
 };
 
-class ExchangeCommandSets : public ExchangeTest {
+class ExchangeCommandSets : public ExchangeMonitorsTest {
 protected:
     void SetUp() override {
-        ExchangeTest::SetUp();
-        lxsim::World::reset();
-        std::string error;
-        ASSERT_TRUE(lxsim::World::loadConfig(DataFile("exchange/three-monitors.xml").string(), &error)) << error;
+        ExchangeMonitorsTest::SetUp();
         lxsim::World::addMonitor(lxsim::Preset::KVFlatSingle, kFlat, "KV1101");
-        TRVInit();
         lx::orvane::EnumerateMonitors(true);
-        auto& settings = lx::orvane::GetAgentSettings();
         std::filesystem::create_directories(root_ / "Adjustmentdata");
-        settings.AdjustmentDataPath.Set((root_ / "Adjustmentdata").string());
-        settings.ConfigFile.Set((root_ / "config.xml").string());
-        settings.ConnectionFile.Set((root_ / "Connection.xml").string());
-        settings.ProxyFile.Set((root_ / "Proxy.xml").string());
-        settings.EnableSubMonitoring.Set(false);
+        lx::orvane::GetAgentSettings().AdjustmentDataPath.Set((root_ / "Adjustmentdata").string());
         lx::orvane::GetConnectionRecord().URL.Set(server_.url());
         lx::orvane::GetConnectionRecord().ConnectionCode.Set("C1");
         lx::orvane::GetConfigRecord().PCCode.Set("PC-1");
-    }
-    void TearDown() override {
-        if (HasFailure()) std::cerr << LogText();
-        TRVRelease();
-        ExchangeTest::TearDown();
     }
 
     static void Store(const std::string& serial, const std::string& product, const std::string& text) {
