@@ -1,6 +1,7 @@
 #include "exchange/ReportTasks.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>
@@ -140,23 +141,23 @@ bool MonitorInfoTask::run() {
 }
 
 bool RunCommandSet(api::ClientReportResponse& reply) {
-    if (reply.ReplyType.value == api::ClientReportResponse::kTypeCommandSetA) {
-        CommandSetATask task(&reply);
-        task.run();
-        return !task.failed.value();
-    }
-    CommandSetBTask task(&reply);
-    task.run();
-    return !task.failed.value();
+    std::unique_ptr<TaskBase> task;
+    if (reply.ReplyType.value == api::ClientReportResponse::kTypeCommandSetA)
+        task = std::make_unique<CommandSetATask>(&reply);
+    else
+        task = std::make_unique<CommandSetBTask>(&reply);
+    task->run();
+    return !task->failed.value();
 }
 
 void RunCommandSetUnderLock(api::ClientReportResponse& reply, const std::string& heldSerial,
                             const std::string& heldProduct) {
-    const auto& first = *reply.RemoteCommand.Responses.front();
-    const std::string& namedSerial = first.MonitorSerial.value;
-    const std::string& namedProduct = first.MonitorProduct.value;
     const std::string taskName =
         reply.ReplyType.value == api::ClientReportResponse::kTypeCommandSetA ? "CommandSetATask" : "CommandSetBTask";
+    // Without records the set only fails, on the monitor at hand.
+    const bool none = reply.RemoteCommand.Responses.empty();
+    const std::string namedSerial = none ? heldSerial : reply.RemoteCommand.Responses.front()->MonitorSerial.value;
+    const std::string namedProduct = none ? heldProduct : reply.RemoteCommand.Responses.front()->MonitorProduct.value;
     if (namedSerial == heldSerial && namedProduct == heldProduct) {
         if (!RunCommandSet(reply)) throw Poco::Exception(Poco::format("Failed to run task. <%s>", taskName));
         return;
