@@ -7,6 +7,9 @@
 
 #include <Poco/NotificationCenter.h>
 #include <Poco/Observer.h>
+#include <Poco/Pipe.h>
+#include <Poco/PipeStream.h>
+#include <Poco/Process.h>
 
 #include "ExchangeFixture.h"
 #include "device/EnumerateMonitors.h"
@@ -401,6 +404,23 @@ TEST_F(ExchangeCommandSets, SetAChainsOnlyToASetBWithRecords) {
         EXPECT_EQ(sequence, c.sequence);
     }
     EXPECT_TRUE(Logged("[Error]\t<CommandSetATask> Failed to run task. <CommandSetBTask>"));
+}
+
+TEST_F(ExchangeCommandSets, AChainedSetForAMonitorHeldElsewhereIsLeftAlone) {
+    Poco::Pipe in, out;
+    Poco::ProcessHandle holder = Poco::Process::launch(DEVICE_LOCK_HOLDER, {kG5, "PX3301"}, &in, &out, nullptr);
+    Poco::PipeInputStream fromHolder(out);
+    std::string status;
+    std::getline(fromHolder, status);
+    ASSERT_EQ(status, "0x00000000");
+    server_.scriptReport(LocalServer::CommandSetAReport, kV5, "PX3306",
+                         Reply::Xml(lxtest::server::CommandSetReply("CommandSetB", kG5, "PX3301", {Record("3", "U-1")})));
+    auto reply = SetReply("CommandSetA", kV5, "PX3306", {Record("4", "S-1")});
+    EXPECT_TRUE(RunA(*reply));
+    in.close(Poco::Pipe::CLOSE_WRITE);
+    holder.wait();
+    EXPECT_EQ(Reports("CommandSetB").size(), 0u);
+    EXPECT_TRUE(Logged("[Warning]\t<MonitorInfoTask> PX3301(10000001) Commands for another monitor ignored."));
 }
 
 // ---- Through the report of a tick ----
