@@ -3,7 +3,9 @@
 # builds, starts the local management server on a free loopback port, lays out a temporary data
 # root (Connection.xml pointing at that server, three simulated monitors of different classes),
 # runs LXOrvane for a short while with a polling interval of a few seconds handed out by the
-# server, stops it with SIGTERM and prints what the server received and the agent's log.
+# server, which answers some monitor reports with command sets (demo-commands.xml), stops it with
+# SIGTERM and prints what the server received (the command-set reports with their result records)
+# and the agent's log.
 #
 # LX_DEMO_SECONDS (default 12) sets how long the agent runs; LX_DEMO_KEEP=1 keeps the data root;
 # LX_DEMO_BUILD names the build folder (default build-demo); LX_DEMO_NO_BUILD=1 uses it as it is.
@@ -38,9 +40,29 @@ trap cleanup EXIT
 data="$root/DORV/Lumivex Orvane"
 mkdir -p "$data" "$root/lock" "$root/icc"
 
+# The command sets the server hands out: asset information for the G5 monitor, an upload of the
+# self-correction monitor's information, the V5 monitor's self-calibration status.
+cat > "$root/demo-commands.xml" <<'XML'
+<Commands>
+  <Monitor serial="10000001" product="PX3301">
+    <CommandSet type="CommandSetB">
+      <Record><Command>2</Command><RemoteIDCode>DEMO-ASSET</RemoteIDCode>
+        <AssetInfo Version="1" MinorVersion="0"><Asset1>Room 4</Asset1><Asset2>Desk 12</Asset2></AssetInfo></Record>
+    </CommandSet>
+  </Monitor>
+  <Monitor serial="30000003" product="PX2701">
+    <CommandSet type="CommandSetB"><Record><Command>3</Command><RemoteIDCode>DEMO-UPLOAD</RemoteIDCode></Record></CommandSet>
+  </Monitor>
+  <Monitor serial="20000002" product="PX3306">
+    <CommandSet type="CommandSetA"><Record><Command>4</Command><RemoteIDCode>DEMO-STATUS</RemoteIDCode></Record></CommandSet>
+  </Monitor>
+</Commands>
+XML
+
 # The local management server; its first line of output is the port it took.
 : > "$root/server.out"
-"$bin/lx_local_server" --polling-interval 4 --log "$root/server.log" > "$root/server.out" 2>&1 &
+"$bin/lx_local_server" --polling-interval 4 --commands "$root/demo-commands.xml" --log "$root/server.log" \
+  > "$root/server.out" 2>&1 &
 server_pid=$!
 for _ in $(seq 1 50); do
   port=$(head -n 1 "$root/server.out" 2>/dev/null || true)
@@ -93,6 +115,9 @@ server_pid=""
 echo
 echo "== what the server received"
 cat "$root/server.log"
+echo
+echo "== the command-set reports' result records (command/RemoteIDCode=result, entries)"
+grep -a "records: " "$root/server.log" | sed 's/^.* Monitor=/  /' || echo "(none)"
 echo
 echo "== config.xml (the registration the agent stored)"
 cat "$data/config.xml" 2>/dev/null || echo "(none)"

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "device/VoErrorException.h"
 #include "exchange/ResponseBase.h"
 #include "lx/Optional.h"
 #include "lx/orvane/data/RemoteCommand.h"
@@ -67,9 +68,42 @@ protected:
 std::unique_ptr<data::RemoteCommand::Request> FinishCommandReport(int status, const std::string& tag,
                                                                   const ResponseBase& context,
                                                                   const data::RemoteCommand::Response& record);
+// The success or failure branch of that rule on a record already made: the success line, or
+// result 0x40000001 with the two entries appended after those already there.
+void ApplyReportRule(data::RemoteCommand::Request& report, int status, const std::string& tag,
+                     const data::RemoteCommand::Response& record);
 
 // Result codes of the result records.
 constexpr uint32_t kCommandResultFailure = 0x40000001u;
 constexpr int32_t kAgentErrorMonitorOff = 70100;
+// Self-calibration statuses, reported as they are by the status command.
+constexpr uint32_t kSelfCalibrationNotExecuted = 0x40000002u;
+constexpr uint32_t kSelfCalibrationError = 0x40000003u;
+constexpr uint32_t kSelfCalibrationCanceled = 0x40000004u;
+// No monitor-information document is stored (asset information, upload).
+constexpr uint32_t kCommandResultNoMonitorInfo = 0x40000006u;
+constexpr int32_t kAgentErrorNoMonitorInfo = 70030;
+
+// Log tags of the commands and the command-set tasks.
+constexpr const char* kTagAssetInfo = "<AssetInfo> ";
+constexpr const char* kTagUploadMonitorInfo = "<UploadMonitorInfo> ";
+constexpr const char* kTagSelfCalibrationStatus = "<SelfCalibrationStatus> ";
+constexpr const char* kTagCommand = "<Command> ";
+constexpr const char* kTagCommandSetATask = "<CommandSetATask> ";
+constexpr const char* kTagCommandSetBTask = "<CommandSetBTask> ";
+
+// Runs a command's monitor steps and gives their status: 0 when they end, the code of a
+// VoErrorException, kVoFailure for any other failure. Nothing leaves it.
+template <typename Steps>
+int RunMonitorSteps(Steps&& steps) {
+    try {
+        steps();
+        return 0;
+    } catch (const VoErrorException& e) {
+        return e.code();
+    } catch (const std::exception&) {
+        return kVoFailure;
+    }
+}
 
 }  // namespace lx::orvane::api

@@ -1,6 +1,7 @@
 #include "exchange/ReportTasks.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>
@@ -12,6 +13,7 @@
 #include "device/VoErrorException.h"
 #include "exchange/ClientReportRequest.h"
 #include "exchange/ClientSession.h"
+#include "exchange/CommandSetTasks.h"
 #include "exchange/RegisterPCRequest.h"
 #include "exchange/SimpleCommands.h"
 #include "exchange/DebugText.h"
@@ -28,6 +30,12 @@ namespace {
 // Failures of monitor conditions that are expected (off, self-calibrating) carry this code.
 constexpr int kExpectedCondition = 1;
 
+std::string MonitorName(const std::string& serial, const std::string& product) {
+    return Poco::format("%s(%s)", product, serial);
+}
+
+}  // namespace
+
 std::string Exchange(api::RequestBase& request) {
     std::string body = SendRequest(Poco::URI(GetConnectionRecord().URL.value), request);
     LogReceivedBody(body);
@@ -38,12 +46,6 @@ void RequireCommand(const std::string& body, const std::string& command) {
     const std::string received = api::GetResponseCommandName(body);
     if (received != command) throw Poco::Exception(Poco::format("Invalid command type received. <%s>", received));
 }
-
-std::string MonitorName(const std::string& serial, const std::string& product) {
-    return Poco::format("%s(%s)", product, serial);
-}
-
-}  // namespace
 
 void LogReceivedBody(const std::string& body) {
     std::string text = body;
@@ -129,29 +131,8 @@ bool MonitorInfoTask::run() {
         reply.parse(body);
         const int32_t replyType = reply.ReplyType.value;
         if (reply.hasCommands() && (replyType == api::ClientReportResponse::kTypeCommandSetA ||
-                                    replyType == api::ClientReportResponse::kTypeCommandSetB)) {
-            const auto& first = *reply.RemoteCommand.Responses.front();
-            const std::string& namedSerial = first.MonitorSerial.value;
-            const std::string& namedProduct = first.MonitorProduct.value;
-            if (namedSerial == serial.value && namedProduct == product.value) {
-                if (!RunCommandSet(reply, namedSerial, namedProduct))
-                    throw Poco::Exception(Poco::format("Failed to run task. <%s>", std::string(
-                        replyType == api::ClientReportResponse::kTypeCommandSetA ? "CommandSetATask"
-                                                                                 : "CommandSetBTask")));
-            } else {
-                // The commands are for a monitor this report did not lock: hold that monitor's
-                // lock for the whole set, or leave the commands alone.
-                device::MonitorLockGuard other(namedSerial, namedProduct);
-                if (!other.lock()) {
-                    GetLogStream().warning() << "<MonitorInfoTask> " << MonitorName(namedSerial, namedProduct)
-                                             << " Commands for another monitor ignored." << std::endl;
-                } else if (!RunCommandSet(reply, namedSerial, namedProduct)) {
-                    throw Poco::Exception(Poco::format("Failed to run task. <%s>", std::string(
-                        replyType == api::ClientReportResponse::kTypeCommandSetA ? "CommandSetATask"
-                                                                                 : "CommandSetBTask")));
-                }
-            }
-        }
+                                    replyType == api::ClientReportResponse::kTypeCommandSetB))
+            RunCommandSetUnderLock(reply, serial.value, product.value);
     } catch (const Poco::Exception& e) {
         GetLogStream().error() << "<MonitorInfoTask> " << FailureMessage(e) << std::endl;
         failed.Set(true);
@@ -159,13 +140,37 @@ bool MonitorInfoTask::run() {
     return true;
 }
 
-bool RunCommandSet(api::ClientReportResponse& reply, const std::string& serial, const std::string& product) {
-    const bool setA = reply.ReplyType.value == api::ClientReportResponse::kTypeCommandSetA;
-    GetLogStream().warning() << "<MonitorInfoTask> " << MonitorName(serial, product) << " "
-                             << (setA ? "CommandSetA" : "CommandSetB") << " with "
-                             << reply.RemoteCommand.Responses.size()
-                             << " command(s) received; command sets are not carried out yet." << std::endl;
-    return true;
+bool RunCommandSet(api::ClientReportResponse& reply) {
+    std::unique_ptr<TaskBase> task;
+    if (reply.ReplyType.value == api::ClientReportResponse::kTypeCommandSetA)
+        task = std::make_unique<CommandSetATask>(&reply);
+    else
+        task = std::make_unique<CommandSetBTask>(&reply);
+    task->run();
+    return !task->failed.value();
+}
+
+void RunCommandSetUnderLock(api::ClientReportResponse& reply, const std::string& heldSerial,
+                            const std::string& heldProduct) {
+    const std::string taskName =
+        reply.ReplyType.value == api::ClientReportResponse::kTypeCommandSetA ? "CommandSetATask" : "CommandSetBTask";
+    // Without records the set only fails, on the monitor at hand.
+    const bool none = reply.RemoteCommand.Responses.empty();
+    const std::string namedSerial = none ? heldSerial : reply.RemoteCommand.Responses.front()->MonitorSerial.value;
+    const std::string namedProduct = none ? heldProduct : reply.RemoteCommand.Responses.front()->MonitorProduct.value;
+    if (namedSerial == heldSerial && namedProduct == heldProduct) {
+        if (!RunCommandSet(reply)) throw Poco::Exception(Poco::format("Failed to run task. <%s>", taskName));
+        return;
+    }
+    // The commands are for a monitor whose lock the caller does not hold: hold that monitor's
+    // lock for the whole set, or leave the commands alone.
+    device::MonitorLockGuard other(namedSerial, namedProduct);
+    if (!other.lock()) {
+        GetLogStream().warning() << "<MonitorInfoTask> " << MonitorName(namedSerial, namedProduct)
+                                 << " Commands for another monitor ignored." << std::endl;
+    } else if (!RunCommandSet(reply)) {
+        throw Poco::Exception(Poco::format("Failed to run task. <%s>", taskName));
+    }
 }
 
 bool ClientReportTask::run() {

@@ -2,6 +2,7 @@
 // The exchanges of an acting tick: registration, the PC report and one report per monitor.
 #include <string>
 
+#include "exchange/RequestBase.h"
 #include "exchange/ResponseBase.h"
 #include "exchange/TaskBase.h"
 
@@ -45,9 +46,24 @@ public:
     int failureCount = 0;
 };
 
-// Hands a monitor report's reply with commands on to its command set. Command sets are not
-// carried out yet: the reply is logged and left alone. True when the set ran without failure.
-bool RunCommandSet(api::ClientReportResponse& reply, const std::string& serial, const std::string& product);
+// Runs the command set that the reply's Type names (CommandSetATask or CommandSetBTask); true
+// when it ended without failure.
+bool RunCommandSet(api::ClientReportResponse& reply);
+
+// Runs a reply's command set (Type "CommandSetA" or "CommandSetB", at least one record) for the
+// monitor whose short-process lock the caller holds. Commands that name another monitor run
+// under that monitor's lock, or, when it cannot be taken, not at all (a warning). Throws
+// Poco::Exception "Failed to run task. <name>" when the set failed.
+void RunCommandSetUnderLock(api::ClientReportResponse& reply, const std::string& heldSerial,
+                            const std::string& heldProduct);
+
+// Sends a request to the server of the connection record and writes the received body's debug
+// line; the failures of SendRequest go on.
+std::string Exchange(api::RequestBase& request);
+
+// Throws Poco::Exception "Invalid command type received. <name>" unless the body's Command is
+// the given one.
+void RequireCommand(const std::string& body, const std::string& command);
 
 // The debug line of a received body: "[Received XML data]\n" and the body without "\r".
 void LogReceivedBody(const std::string& body);

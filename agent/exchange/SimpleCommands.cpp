@@ -16,19 +16,24 @@ std::unique_ptr<data::RemoteCommand::Request> FinishCommandReport(int status, co
     auto report = std::make_unique<data::RemoteCommand::Request>();
     report->SetCommand(record, context.ReceptionTime.value);
     report->CommandResult.Set(0);
+    ApplyReportRule(*report, status, tag, record);
+    return report;
+}
+
+void ApplyReportRule(data::RemoteCommand::Request& report, int status, const std::string& tag,
+                     const data::RemoteCommand::Response& record) {
     const std::string& serial = record.MonitorSerial.value;
     const std::string& product = record.MonitorProduct.value;
     if (VoSucceeded(status)) {
         GetLogStream().information() << tag << Poco::format("%s(%s) Command succeed.", product, serial) << std::endl;
     } else {
-        report->CommandResult.Set(kCommandResultFailure);
-        report->AddParameter("VoError", status);
+        report.CommandResult.Set(kCommandResultFailure);
+        report.AddParameter("VoError", status);
         int power = 0;
         VoCtrlGetPower(serial.c_str(), product.c_str(), &power);
-        if (power == 0) report->AddParameter("LXNetError", kAgentErrorMonitorOff);
+        if (power == 0) report.AddParameter("LXNetError", kAgentErrorMonitorOff);
         GetLogStream().error() << tag << Poco::format("%s(%s) Command failed.", product, serial) << std::endl;
     }
-    return report;
 }
 
 bool PCInfoCommand::onExecute(ClientReportResponse* reply, data::RemoteCommand::Response*) {

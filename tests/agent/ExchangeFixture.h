@@ -3,10 +3,14 @@
 // records reset, short time-outs, and a request whose document the test chooses.
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 
 #include "RuntimeFixture.h"
+#include "device/EnumerateMonitors.h"
+#include "lxsim/Control.h"
+#include "torve/Torve.h"
 #include "exchange/RequestBase.h"
 #include "exchange/SessionHolder.h"
 #include "lx/orvane/AgentFiles.h"
@@ -78,6 +82,36 @@ protected:
     }
 
     ScopedEnv lockDir_;
+};
+
+// The three simulated monitors of exchange/three-monitors.xml: a G5 (PX3301), a V5 (PX3306) and
+// a self-correction monitor (PX2701).
+inline constexpr const char* kG5 = "10000001";
+inline constexpr const char* kV5 = "20000002";
+inline constexpr const char* kPlain = "30000003";
+
+// ExchangeTest over those monitors, listed and with the monitor-lock library set up; the agent's
+// files in the data root and no sub-polling. A failed test prints the log.
+class ExchangeMonitorsTest : public ExchangeTest {
+protected:
+    void SetUp() override {
+        ExchangeTest::SetUp();
+        lxsim::World::reset();
+        std::string error;
+        ASSERT_TRUE(lxsim::World::loadConfig(DataFile("exchange/three-monitors.xml").string(), &error)) << error;
+        TRVInit();
+        lx::orvane::EnumerateMonitors(true);
+        auto& settings = lx::orvane::GetAgentSettings();
+        settings.ConfigFile.Set((root_ / "config.xml").string());
+        settings.ConnectionFile.Set((root_ / "Connection.xml").string());
+        settings.ProxyFile.Set((root_ / "Proxy.xml").string());
+        settings.EnableSubMonitoring.Set(false);
+    }
+    void TearDown() override {
+        if (HasFailure()) std::cerr << LogText();
+        TRVRelease();
+        ExchangeTest::TearDown();
+    }
 };
 
 // A small report document.

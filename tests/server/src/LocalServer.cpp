@@ -24,6 +24,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <tuple>
 
 namespace lxtest::server {
 
@@ -60,6 +61,8 @@ struct LocalServer::Impl {
 
     mutable std::mutex mutex;  // guards what follows
     std::map<std::string, std::deque<Reply>> queues;
+    // (kind, serial, product) -> replies for that monitor's reports of that kind
+    std::map<std::tuple<std::string, std::string, std::string>, std::deque<Reply>> reportQueues;
     std::map<std::string, Reply> defaults;
     std::function<std::optional<Reply>(const RecordedRequest&)> responder;
     std::function<void(const RecordedRequest&)> observer;
@@ -80,6 +83,16 @@ struct LocalServer::Impl {
         std::function<std::optional<Reply>(const RecordedRequest&)> ask;
         {
             std::lock_guard<std::mutex> lock(mutex);
+            if (request.command == "ClientReport") {
+                std::string kind = request.reportType();
+                if (kind == "SimpleMonitorInfo" || kind == "DetailMonitorInfo") kind = MonitorReport;
+                auto it = reportQueues.find({kind, request.monitorSerial(), request.monitorProduct()});
+                if (it != reportQueues.end() && !it->second.empty()) {
+                    Reply reply = std::move(it->second.front());
+                    it->second.pop_front();
+                    return reply;
+                }
+            }
             for (const std::string& key : {request.command, std::string(AnyCommand)}) {
                 auto it = queues.find(key);
                 if (it != queues.end() && !it->second.empty()) {
@@ -292,6 +305,19 @@ std::size_t LocalServer::pendingScripts(const std::string& command) const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     auto it = impl_->queues.find(command);
     return it == impl_->queues.end() ? 0 : it->second.size();
+}
+
+void LocalServer::scriptReport(const std::string& kind, const std::string& serial, const std::string& product,
+                               Reply reply) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->reportQueues[{kind, serial, product}].push_back(std::move(reply));
+}
+
+std::size_t LocalServer::pendingReportScripts(const std::string& kind, const std::string& serial,
+                                              const std::string& product) const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    auto it = impl_->reportQueues.find({kind, serial, product});
+    return it == impl_->reportQueues.end() ? 0 : it->second.size();
 }
 
 void LocalServer::setDefault(const std::string& command, Reply reply) {

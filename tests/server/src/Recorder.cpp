@@ -47,6 +47,33 @@ std::string RecordedRequest::attribute(const std::string& path, const std::strin
     return value ? value : "";
 }
 
+std::vector<ResultRecord> RecordedRequest::resultRecords() const {
+    std::vector<ResultRecord> out;
+    const tinyxml2::XMLElement* list = Walk(root(), "Monitor/RemoteCommand");
+    if (!list) return out;
+    auto childText = [](const tinyxml2::XMLElement* parent, const char* name) {
+        const tinyxml2::XMLElement* child = parent->FirstChildElement(name);
+        const char* value = child ? child->GetText() : nullptr;
+        return std::string(value ? value : "");
+    };
+    for (const tinyxml2::XMLElement* record = list->FirstChildElement("Record"); record;
+         record = record->NextSiblingElement("Record")) {
+        ResultRecord r;
+        r.command = childText(record, "Command");
+        r.remoteIdCode = childText(record, "RemoteIDCode");
+        r.commandResult = childText(record, "CommandResult");
+        for (const tinyxml2::XMLElement* info = record->FirstChildElement("Information"); info;
+             info = info->NextSiblingElement("Information")) {
+            const char* type = info->Attribute("Type");
+            const char* value = info->GetText();
+            r.information.emplace_back(type ? type : "", value ? value : "");
+        }
+        r.hasSelfCalibrationResult = record->FirstChildElement("SelfCalibrationResult") != nullptr;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
 RecordedRequest MakeRecord(std::string method, std::string target, std::string version, Fields headers,
                            std::string body) {
     RecordedRequest r;

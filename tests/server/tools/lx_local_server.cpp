@@ -1,8 +1,11 @@
 // lx_local_server: the local management server as a program, for the demo.
 //
 // The first line of stdout is the chosen port; over HTTPS the second is "certificate <path>".
-// Each request adds one line to the --log file. SIGTERM or SIGINT ends the program with a summary
-// of what it received (on stdout and in the log file).
+// Each request adds one line to the --log file (a command-set report's line lists its result
+// records). With --commands FILE the monitors' reports are answered with the command sets of the
+// file (CommandScript.h). SIGTERM or SIGINT ends the program with a summary of what it received
+// (on stdout and in the log file).
+#include "lxtest/server/CommandScript.h"
 #include "lxtest/server/LocalServer.h"
 
 #include <Poco/DateTimeFormatter.h>
@@ -16,24 +19,28 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
+using lxtest::server::CommandScript;
 using lxtest::server::LocalServer;
 using lxtest::server::LocalServerOptions;
 using lxtest::server::RecordedRequest;
 
 void Usage(std::ostream& out) {
     out << "usage: lx_local_server [--port N] [--https] [--cert-dir DIR] [--polling-interval N]\n"
-           "                       [--pc-code CODE] [--log FILE]\n"
+           "                       [--pc-code CODE] [--log FILE] [--commands FILE]\n"
            "  --port N              port on 127.0.0.1 (0, the default: a free port)\n"
            "  --https               serve HTTPS with a self-signed certificate made at start\n"
            "  --cert-dir DIR        folder for that certificate (default: a temporary folder)\n"
            "  --polling-interval N  PollingInterval handed out in PC-report replies\n"
            "  --pc-code CODE        PC code handed out on registration (default PC-0001)\n"
-           "  --log FILE            one line per request, and the summary at the end\n";
+           "  --log FILE            one line per request, and the summary at the end\n"
+           "  --commands FILE       command sets to hand out per monitor (XML, see CommandScript.h)\n";
 }
 
 struct Counts {
@@ -43,7 +50,12 @@ struct Counts {
     unsigned commandSetReports = 0;
     unsigned other = 0;
     std::map<std::string, unsigned> monitorReports;  // "product(serial)" -> count
+    std::vector<std::string> resultRecords;          // "product(serial) Type record", in arrival order
 };
+
+bool IsCommandSetReport(const RecordedRequest& r) {
+    return r.command == "ClientReport" && (r.reportType() == "CommandSetA" || r.reportType() == "CommandSetB");
+}
 
 std::string Describe(const RecordedRequest& r) {
     std::ostringstream line;
@@ -53,6 +65,13 @@ std::string Describe(const RecordedRequest& r) {
     if (!type.empty()) line << " Type=" << type;
     if (r.has("Monitor")) line << " Monitor=" << r.monitorProduct() << '(' << r.monitorSerial() << ')';
     if (!r.xml) line << " (no XML document)";
+    if (IsCommandSetReport(r)) {
+        const char* separator = " records: ";
+        for (const auto& record : r.resultRecords()) {
+            line << separator << lxtest::server::DescribeResultRecord(record);
+            separator = "; ";
+        }
+    }
     return line.str();
 }
 
@@ -65,8 +84,9 @@ std::string Summary(Counts& counts) {
     for (const auto& entry : counts.monitorReports) monitors += entry.second;
     out << "monitor reports: " << monitors << '\n';
     for (const auto& [monitor, n] : counts.monitorReports) out << "  " << monitor << ": " << n << '\n';
-    out << "command set reports: " << counts.commandSetReports << '\n'
-        << "other requests: " << counts.other << '\n';
+    out << "command set reports: " << counts.commandSetReports << '\n';
+    for (const std::string& record : counts.resultRecords) out << "  " << record << '\n';
+    out << "other requests: " << counts.other << '\n';
     return out.str();
 }
 
@@ -77,8 +97,14 @@ void Count(Counts& counts, const RecordedRequest& r) {
     else if (r.command == "ClientReport" && type == "PCInfo") ++counts.pcReports;
     else if (r.command == "ClientReport" && (type == "SimpleMonitorInfo" || type == "DetailMonitorInfo"))
         ++counts.monitorReports[r.monitorProduct() + "(" + r.monitorSerial() + ")"];
-    else if (r.command == "ClientReport" && (type == "CommandSetA" || type == "CommandSetB")) ++counts.commandSetReports;
-    else ++counts.other;
+    else if (IsCommandSetReport(r)) {
+        ++counts.commandSetReports;
+        for (const auto& record : r.resultRecords())
+            counts.resultRecords.push_back(r.monitorProduct() + "(" + r.monitorSerial() + ") " + type + " " +
+                                           lxtest::server::DescribeResultRecord(record));
+    } else {
+        ++counts.other;
+    }
 }
 
 bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& value) {
@@ -93,6 +119,7 @@ bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& va
 int main(int argc, char** argv) {
     LocalServerOptions options;
     std::string logPath;
+    std::string commandsPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto next = [&]() -> std::string {
@@ -119,12 +146,24 @@ int main(int argc, char** argv) {
             options.pcCode = next();
         } else if (arg == "--log") {
             logPath = next();
+        } else if (arg == "--commands") {
+            commandsPath = next();
         } else if (arg == "--help" || arg == "-h") {
             Usage(std::cout);
             return 0;
         } else {
             std::cerr << "lx_local_server: unknown option " << arg << '\n';
             Usage(std::cerr);
+            return 2;
+        }
+    }
+
+    std::optional<CommandScript> script;
+    if (!commandsPath.empty()) {
+        try {
+            script.emplace(CommandScript::FromFile(commandsPath));
+        } catch (const std::exception& e) {
+            std::cerr << "lx_local_server: " << e.what() << '\n';
             return 2;
         }
     }
@@ -164,6 +203,14 @@ int main(int argc, char** argv) {
             Count(counts, r);
             writeLog(Describe(r) + '\n');
         });
+        if (script) {
+            server.setResponder([&](const RecordedRequest& r) -> std::optional<lxtest::server::Reply> {
+                std::optional<CommandScript::Set> set = script->take(r);
+                if (!set) return std::nullopt;
+                writeLog("  answered with " + set->type + " of " + std::to_string(set->records) + " record(s)\n");
+                return lxtest::server::Reply::Xml(set->body);
+            });
+        }
         std::cout << server.port() << std::endl;
         if (server.https()) std::cout << "certificate " << server.certificateFile() << std::endl;
 

@@ -2,7 +2,8 @@
 // A scripted management server on 127.0.0.1 over HTTP or HTTPS.
 //
 // Every request is recorded (Recorder.h) before it is answered. The reply for a request is, in this
-// order: the next scripted reply queued for its command, the next one queued for any command, the
+// order: the next reply queued for that report of its monitor (scriptReport), the next scripted
+// reply queued for its command, the next one queued for any command, the
 // responder's answer, or the default for its command (RegisterPC: Result 0 with the PC code;
 // ClientReport of Type "PCInfo": Result 0 with the PollingInterval when one is set; any other
 // ClientReport: Result 0 and no commands; CheckConnectability: Connectability 1). A request whose
@@ -54,6 +55,15 @@ public:
     // "CheckConnectability", or AnyCommand).
     void script(const std::string& command, Reply reply);
     std::size_t pendingScripts(const std::string& command) const;
+    // Report kinds of scriptReport: a monitor report ("SimpleMonitorInfo" or "DetailMonitorInfo")
+    // or a command-set report.
+    static constexpr const char* MonitorReport = "MonitorInfo";
+    static constexpr const char* CommandSetAReport = "CommandSetA";
+    static constexpr const char* CommandSetBReport = "CommandSetB";
+    // Queues a reply used once for the next "ClientReport" of that kind from that monitor.
+    void scriptReport(const std::string& kind, const std::string& serial, const std::string& product, Reply reply);
+    std::size_t pendingReportScripts(const std::string& kind, const std::string& serial,
+                                     const std::string& product) const;
     // Replaces the default reply of one command for good.
     void setDefault(const std::string& command, Reply reply);
     // Consulted after the queues; nullopt falls through to the default.

@@ -32,6 +32,15 @@ Fields DecodeForm(const std::string& body, bool* ok = nullptr);
 std::string FindField(const Fields& fields, const std::string& name);
 std::string FindHeader(const Fields& headers, const std::string& name);
 
+// One result record of a command-set report (a "Record" of "Monitor/RemoteCommand").
+struct ResultRecord {
+    std::string command;        // "Command"
+    std::string remoteIdCode;   // "RemoteIDCode"
+    std::string commandResult;  // "CommandResult"
+    Fields information;         // ("Type" attribute, text) of each "Information", in order
+    bool hasSelfCalibrationResult = false;
+};
+
 struct RecordedRequest {
     std::size_t index = 0;               // 0-based arrival order
     bool secure = false;                 // arrived over TLS
@@ -61,6 +70,8 @@ struct RecordedRequest {
     std::string reportType() const { return attribute("", "Type"); }
     std::string monitorSerial() const { return text("Monitor/MonitorSerial"); }
     std::string monitorProduct() const { return text("Monitor/MonitorProduct"); }
+    // The result records of a command-set report, in document order (none for other requests).
+    std::vector<ResultRecord> resultRecords() const;
 };
 
 // Builds the record of one request from its parts (the form and XML decoding happen here).

@@ -1,0 +1,179 @@
+#include "exchange/CommandSetTasks.h"
+
+#include <memory>
+#include <vector>
+
+#include <Poco/Exception.h>
+#include <Poco/Format.h>
+
+#include "device/MonitorControl.h"
+#include "exchange/ClientReportRequest.h"
+#include "exchange/CommandFactory.h"
+#include "exchange/ReportTasks.h"
+#include "lx/orvane/Logger.h"
+#include "runtime/LogLine.h"
+#include "voctl.h"
+
+namespace lx::orvane::task {
+
+namespace {
+
+using MakeCommand = std::unique_ptr<api::ClientReportCommand> (*)(api::ClientReportResponse*,
+                                                                  data::RemoteCommand::Response*);
+
+// A command of the set and its result record: in the report once taken there, else the
+// command's own.
+struct Entry {
+    std::unique_ptr<api::ClientReportCommand> command;
+    data::RemoteCommand::Request* result = nullptr;
+};
+
+// Only a command whose name is its reply's Command has its phases called.
+bool Matches(const api::ClientReportCommand& command) {
+    if (command.context && command.name.value == command.context->Command.value) return true;
+    GetLogStream().warning() << api::kTagCommand << "No matching command type." << std::endl;
+    return false;
+}
+
+// Phase 1: the commands of the records in order, each announced.
+std::vector<Entry> MakeCommands(api::ClientReportResponse& reply, MakeCommand make) {
+    if (reply.RemoteCommand.Responses.empty()) throw Poco::Exception("No command contains in response.");
+    std::vector<Entry> entries;
+    for (const auto& record : reply.RemoteCommand.Responses) {
+        entries.push_back(Entry{make(&reply, record.get())});
+        if (Matches(*entries.back().command)) entries.back().command->willExecute();
+    }
+    return entries;
+}
+
+// Phase 2: each command runs; a result with a command number goes into the report.
+void ExecuteCommands(std::vector<Entry>& entries, api::ClientReportRequest& request) {
+    for (Entry& entry : entries) {
+        api::ClientReportCommand& command = *entry.command;
+        if (!Matches(command)) continue;
+        if (command.execute() && command.hasReport() && command.report->Command.value != 0)
+            entry.result = request.monitor().RemoteCommand.AddRequest(command.releaseReport());
+        else
+            entry.result = command.report.get();
+    }
+}
+
+// Phase 3: the commands whose results the server accepted.
+void ReportAccepted(std::vector<Entry>& entries) {
+    for (Entry& entry : entries) {
+        if (!entry.result || entry.result->CommandResult.value != 0) continue;
+        if (Matches(*entry.command)) entry.command->didReport();
+    }
+}
+
+api::ClientReportRequest ReportFor(int32_t type, const api::ClientReportResponse& reply) {
+    const auto& first = *reply.RemoteCommand.Responses.front();
+    return api::ClientReportRequest(type, first.MonitorSerial.value, first.MonitorProduct.value);
+}
+
+std::string MonitorName(const api::ClientReportRequest& request) {
+    return Poco::format("%s(%s)", request.monitor().MonitorProduct.value, request.monitor().MonitorSerial.value);
+}
+
+// What a set-B report says of the uploads: the monitor data could not be gathered (status), the
+// monitor is off, or there is no monitor information to upload.
+void JudgeUploads(api::ClientReportRequest& request, int status) {
+    data::Monitor& monitor = request.monitor();
+    const std::string& serial = monitor.MonitorSerial.value;
+    const std::string& product = monitor.MonitorProduct.value;
+    for (data::RemoteCommand::Request* upload : monitor.RemoteCommand.GetRequestsByCommand(data::kCommandUploadMonitorInfo)) {
+        if (VoSucceeded(status)) {
+            GetLogStream().information() << api::kTagUploadMonitorInfo << MonitorName(request) << " Command succeed."
+                                         << std::endl;
+        } else {
+            upload->CommandResult.Set(api::kCommandResultFailure);
+            upload->AddParameter("VoError", status);
+            if (device::MonitorControl::create(serial, product).isNull())
+                throw Poco::NullPointerException("No monitor control for this monitor.");
+            int power = 0;
+            VoCtrlGetPower(serial.c_str(), product.c_str(), &power);
+            if (power == 0) upload->AddParameter("LXNetError", api::kAgentErrorMonitorOff);
+            GetLogStream().error() << api::kTagUploadMonitorInfo << MonitorName(request) << " Command failed."
+                                   << std::endl;
+        }
+        if (monitor.MonitorStore.value.empty()) {
+            upload->CommandResult.Set(api::kCommandResultNoMonitorInfo);
+            upload->AddParameter("LXNetError", api::kAgentErrorNoMonitorInfo);
+        }
+    }
+}
+
+}  // namespace
+
+bool CommandSetATask::run() {
+    try {
+        std::vector<Entry> entries = MakeCommands(*reply, api::CreateCommandSetACommand);
+        api::ClientReportRequest request = ReportFor(api::ClientReportRequest::kCommandSetA, *reply);
+        ExecuteCommands(entries, request);
+        request.collectMonitorData();
+        const std::string body = Exchange(request);
+        RequireCommand(body, "ClientReport");
+        api::ClientReportResponse next;
+        next.parse(body);
+        ReportAccepted(entries);
+        entries.clear();
+        // Only a set B with records follows on; anything else ends the set.
+        if (next.ReplyType.value == api::ClientReportResponse::kTypeCommandSetB && next.hasCommands())
+            RunCommandSetUnderLock(next, request.monitor().MonitorSerial.value, request.monitor().MonitorProduct.value);
+    } catch (const Poco::Exception& e) {
+        GetLogStream().error() << api::kTagCommandSetATask << FailureMessage(e) << std::endl;
+        failed.Set(true);
+    }
+    return true;
+}
+
+bool CommandSetBTask::run() {
+    std::vector<Entry> entries;
+    try {
+        entries = MakeCommands(*reply, api::CreateClientReportCommand);
+        api::ClientReportRequest request = ReportFor(api::ClientReportRequest::kCommandSetB, *reply);
+        ExecuteCommands(entries, request);
+        JudgeUploads(request, request.collectMonitorData());
+        std::string body;
+        try {
+            body = Exchange(request);
+        } catch (const Poco::Exception&) {
+            cancelAllCommands();
+            throw;
+        }
+        if (api::GetResponseCommandName(body) != "ClientReport") {
+            cancelAllCommands();
+            RequireCommand(body, "ClientReport");
+        }
+        api::ClientReportResponse next;
+        next.parse(body);
+        ReportAccepted(entries);
+    } catch (const Poco::Exception& e) {
+        GetLogStream().error() << api::kTagCommandSetBTask << FailureMessage(e) << std::endl;
+        failed.Set(true);
+    }
+    for (Entry& entry : entries) {
+        try {
+            if (Matches(*entry.command)) entry.command->didExecute();
+        } catch (const Poco::Exception& e) {
+            GetLogStream().error() << api::kTagCommandSetBTask << FailureMessage(e) << std::endl;
+        }
+        entry.command.reset();
+    }
+    return true;
+}
+
+void CommandSetBTask::cancelAllCommands() {
+    for (const auto& record : reply->RemoteCommand.Responses) {
+        record->Command.Set(data::kCommandCancel);
+        std::unique_ptr<api::ClientReportCommand> cancel = api::CreateClientReportCommand(reply, record.get());
+        // One cancel that fails leaves the others to run.
+        try {
+            if (Matches(*cancel)) cancel->execute();
+        } catch (const Poco::Exception& e) {
+            GetLogStream().error() << api::kTagCommandSetBTask << FailureMessage(e) << std::endl;
+        }
+    }
+}
+
+}  // namespace lx::orvane::task

@@ -1,0 +1,40 @@
+#pragma once
+// The command sets of a monitor report's reply. Each record becomes a command; the commands'
+// phases run around one report exchange ("CommandSetA" or "CommandSetB" for the monitor of the
+// first record) that carries their results.
+//
+// Set A: willExecute, execute, the report, didReport for results the server accepted. A reply
+// of Type "CommandSetB" with at least one record chains a set B (the same monitor check as a set
+// handed on by a monitor report). Set B: the same with the upload results judged before the
+// report, and didExecute for every command at the end, whatever happened; a report that could
+// not be sent or got no "ClientReport" reply first runs every record again as a cancel.
+//
+// The task owns its commands and deletes them on every path; a result record that goes into
+// the report belongs to the report from then on.
+#include "exchange/ResponseBase.h"
+#include "exchange/TaskBase.h"
+
+namespace lx::orvane::task {
+
+class CommandSetATask : public TaskBase {
+public:
+    // The reply is not owned.
+    explicit CommandSetATask(api::ClientReportResponse* response) : TaskBase("CommandSetATask"), reply(response) {}
+    bool run() override;
+
+    api::ClientReportResponse* reply;
+};
+
+class CommandSetBTask : public TaskBase {
+public:
+    // The reply is not owned.
+    explicit CommandSetBTask(api::ClientReportResponse* response) : TaskBase("CommandSetBTask"), reply(response) {}
+    bool run() override;
+    // Sets every record of the reply to the cancel (Command 1, for good) and runs only its
+    // execute; those reports go nowhere.
+    void cancelAllCommands();
+
+    api::ClientReportResponse* reply;
+};
+
+}  // namespace lx::orvane::task

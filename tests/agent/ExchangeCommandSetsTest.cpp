@@ -1,0 +1,453 @@
+// Command sets A and B and the asset-information, upload and self-calibration-status commands,
+// over simulated monitors of every class and the real local server.
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <Poco/NotificationCenter.h>
+#include <Poco/Observer.h>
+#include <Poco/Pipe.h>
+#include <Poco/PipeStream.h>
+#include <Poco/Process.h>
+
+#include "ExchangeFixture.h"
+#include "device/EnumerateMonitors.h"
+#include "device/MonitorControl.h"
+#include "exchange/CommandSetTasks.h"
+#include "exchange/InfoCommands.h"
+#include "exchange/MainPollingTask.h"
+#include "exchange/ReportTasks.h"
+#include "lx/MonitorInfo.h"
+#include "lxsim/Control.h"
+#include "lxtest/server/CommandScript.h"
+#include "lxtest/server/LocalServer.h"
+#include "runtime/Notifications.h"
+#include "torve/Torve.h"
+
+namespace lxtest {
+namespace {
+
+using lx::orvane::api::ClientReportResponse;
+using lx::orvane::device::MonitorControl;
+using lxtest::server::CommandRecord;
+using lxtest::server::LocalServer;
+using lxtest::server::Reply;
+using lxtest::server::ResultRecord;
+
+const char* const kCorrection = kPlain;
+const char* const kFlat = "40000004";
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// The notifications posted to the default centre, in order: name, then serial, then the text
+// an asset or cancel notification carries.
+class NotificationLog {
+public:
+    NotificationLog() { center().addObserver(observer()); }
+    ~NotificationLog() { center().removeObserver(observer()); }
+    void on(Poco::Notification* raw) {
+        Poco::AutoPtr<Poco::Notification> n(raw);
+        std::string entry = n->name();
+        if (auto* a = dynamic_cast<lx::orvane::AssetInfoChangeNotification*>(raw)) entry += " " + a->serial.value + " " + a->assetInfo.value;
+        if (auto* m = dynamic_cast<lx::orvane::MonitorInfoXMLChangeNotification*>(raw)) entry += " " + m->serial.value;
+        seen.push_back(entry);
+    }
+    std::vector<std::string> seen;
+
+private:
+    static Poco::NotificationCenter& center() { return Poco::NotificationCenter::defaultCenter(); }
+    Poco::Observer<NotificationLog, Poco::Notification> observer() {
+        return Poco::Observer<NotificationLog, Poco::Notification>(*this, &NotificationLog::on);
+    }
+};
+
+class ExchangeCommandSets : public ExchangeMonitorsTest {
+protected:
+    void SetUp() override {
+        ExchangeMonitorsTest::SetUp();
+        lxsim::World::addMonitor(lxsim::Preset::KVFlatSingle, kFlat, "KV1101");
+        lx::orvane::EnumerateMonitors(true);
+        std::filesystem::create_directories(root_ / "Adjustmentdata");
+        lx::orvane::GetAgentSettings().AdjustmentDataPath.Set((root_ / "Adjustmentdata").string());
+        lx::orvane::GetConnectionRecord().URL.Set(server_.url());
+        lx::orvane::GetConnectionRecord().ConnectionCode.Set("C1");
+        lx::orvane::GetConfigRecord().PCCode.Set("PC-1");
+    }
+
+    static void Store(const std::string& serial, const std::string& product, const std::string& text) {
+        ASSERT_EQ(MonitorControl::create(serial, product)->writeAdjustmentData(text), 0);
+    }
+    static std::string Stored(const std::string& serial, const std::string& product) {
+        std::string text;
+        EXPECT_EQ(MonitorControl::create(serial, product)->readAdjustmentData(text), 0);
+        return text;
+    }
+    static size_t StoreWrites(const std::string& serial, const std::string& product) {
+        lxsim::Monitor m;
+        EXPECT_TRUE(lxsim::World::monitor(serial, product, &m));
+        return m.store.writes.size();
+    }
+
+    // A reply of that set type carrying the records for the monitor.
+    static std::unique_ptr<ClientReportResponse> SetReply(const std::string& type, const std::string& serial,
+                                                          const std::string& product,
+                                                          const std::vector<CommandRecord>& records) {
+        auto reply = std::make_unique<ClientReportResponse>();
+        reply->parse(lxtest::server::CommandSetReply(type, serial, product, records));
+        return reply;
+    }
+    // Runs set B on the reply; true when it ended without failure.
+    static bool RunB(ClientReportResponse& reply) {
+        lx::orvane::task::CommandSetBTask task(&reply);
+        EXPECT_TRUE(task.run());
+        return !task.failed.value();
+    }
+    static bool RunA(ClientReportResponse& reply) {
+        lx::orvane::task::CommandSetATask task(&reply);
+        EXPECT_TRUE(task.run());
+        return !task.failed.value();
+    }
+
+    std::vector<lxtest::server::RecordedRequest> Reports(const std::string& type) const {
+        std::vector<lxtest::server::RecordedRequest> out;
+        for (const auto& r : server_.recorder().requests())
+            if (r.reportType() == type) out.push_back(r);
+        return out;
+    }
+    // Each result record of the report as one line (DescribeResultRecord).
+    static std::vector<std::string> Summary(const std::vector<ResultRecord>& records) {
+        std::vector<std::string> out;
+        for (const ResultRecord& r : records) out.push_back(lxtest::server::DescribeResultRecord(r));
+        return out;
+    }
+
+    LocalServer server_;
+};
+
+CommandRecord Record(const std::string& command, const std::string& id, const std::string& extra = {}) {
+    return CommandRecord(command, id, extra);
+}
+
+// The declaration of the documents the agent prints.
+const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n";
+
+// A stored document with an AssetInfo element between other content.
+const std::string kHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MonitorInfo Version=\"2\" MinorVersion=\"2\">\n"
+    "    <UUID>u-1</UUID>\n    ";
+const std::string kTail = "\n    <Other>  keep  &amp; this </Other>\n</MonitorInfo>\n";
+
+// ---- Set B ----
+
+TEST_F(ExchangeCommandSets, AssetInformationAndUploadGoInOneReportInRankOrder) {
+    Store(kG5, "PX3301", kHead + "<AssetInfo Version=\"1\" MinorVersion=\"0\"><Asset1>a</Asset1></AssetInfo>" + kTail);
+    NotificationLog notes;
+    auto reply = SetReply("CommandSetB", kG5, "PX3301",
+                          {Record("3", "R-3"), Record("2", "R-2", lxtest::server::AssetInfoXml({"b", "c & d"}))});
+    EXPECT_TRUE(RunB(*reply));
+
+    const std::string element = "<AssetInfo Version=\"1\" MinorVersion=\"0\">\n    <Asset1>b</Asset1>\n"
+                                "    <Asset2>c &amp; d</Asset2>\n</AssetInfo>";
+    EXPECT_EQ(Stored(kG5, "PX3301"), kHead + element + kTail);
+    const auto reports = Reports("CommandSetB");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].monitorSerial(), kG5);
+    EXPECT_EQ(Summary(reports[0].resultRecords()), (std::vector<std::string>{"2/R-2=0", "3/R-3=0"}));
+    // The report carries the document as it stands after the commands.
+    EXPECT_EQ(reports[0].text("Monitor/MonitorStore/MonitorInfo/AssetInfo/Asset2"), "c & d");
+    EXPECT_EQ(notes.seen, (std::vector<std::string>{
+                              "MonitorInfoXMLChangeNotification 10000001",
+                              "AssetInfoChangeNotification 10000001 " + kDeclaration +
+                                  element + "\n"}));
+    EXPECT_TRUE(Logged("[Information]\t<AssetInfo> PX3301(10000001) Command succeed."));
+    EXPECT_TRUE(Logged("[Information]\t<UploadMonitorInfo> PX3301(10000001) Command succeed."));
+}
+
+TEST_F(ExchangeCommandSets, UploadResultsTellWhatTheReportCouldNotCarry) {
+    // Nothing stored on the V5 monitor.
+    auto nothing = SetReply("CommandSetB", kV5, "PX3306", {Record("3", "U-1"), Record("2", "A-1", lxtest::server::AssetInfoXml({"x"}))});
+    EXPECT_TRUE(RunB(*nothing));
+    // The monitor data cannot be read on a monitor that is off, nothing stored either.
+    lxsim::World::edit(kCorrection, "PX2701", [](lxsim::Monitor& m) { m.failWhenOff = false; });
+    lxsim::World::setPower(kCorrection, "PX2701", false);
+    lxsim::World::failNext("VoCtrlGetUsageTime", static_cast<int32_t>(0x80000003u), 1, kCorrection);
+    auto unreadable = SetReply("CommandSetB", kCorrection, "PX2701", {Record("3", "U-2")});
+    EXPECT_TRUE(RunB(*unreadable));
+    // A number no command takes reports nothing.
+    auto unknown = SetReply("CommandSetB", kG5, "PX3301", {Record("9", "N-1"), Record("3", "U-3")});
+    EXPECT_TRUE(RunB(*unknown));
+
+    const auto reports = Reports("CommandSetB");
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(Summary(reports[0].resultRecords()),
+              (std::vector<std::string>{"2/A-1=1073741830 LXNetError=70030", "3/U-1=1073741830 LXNetError=70030"}));
+    EXPECT_EQ(Summary(reports[1].resultRecords()),
+              (std::vector<std::string>{"3/U-2=1073741830 VoError=-2147483645 LXNetError=70100 LXNetError=70030"}));
+    EXPECT_EQ(Summary(reports[2].resultRecords()), (std::vector<std::string>{"3/U-3=1073741830 LXNetError=70030"}));
+    EXPECT_TRUE(Logged("[Information]\t<AssetInfo> PX3306(20000002) Command succeed."));
+    EXPECT_TRUE(Logged("[Error]\t<UploadMonitorInfo> PX2701(30000003) Command failed."));
+}
+
+TEST_F(ExchangeCommandSets, SetBFailsWithoutRecordsOrWithoutAControl) {
+    auto empty = SetReply("CommandSetB", kG5, "PX3301", {});
+    EXPECT_FALSE(RunB(*empty));
+    EXPECT_TRUE(Logged("[Error]\t<CommandSetBTask> No command contains in response."));
+    // A monitor that belongs to no control class: the asset command lets the failure out.
+    lxsim::World::addMonitor(lxsim::Preset::SelfCalibrationG5, "50000005", "XX0001");
+    lxsim::World::edit("50000005", "XX0001", [](lxsim::Monitor& m) { m.supported.erase("SelfCalibration"); });
+    lx::orvane::EnumerateMonitors(true);
+    auto unknown = SetReply("CommandSetB", "50000005", "XX0001", {Record("2", "A-1", lxtest::server::AssetInfoXml({"x"}))});
+    EXPECT_FALSE(RunB(*unknown));
+    EXPECT_EQ(Reports("CommandSetB").size(), 0u);
+}
+
+TEST_F(ExchangeCommandSets, AFailedSetBReportRunsEveryRecordAgainAsACancel) {
+    const std::vector<std::pair<const char*, Reply>> triggers = {
+        {"connection closed", Reply::CloseWithoutReply()},
+        {"html reply", Reply::Xml("<html><body>busy</body></html>")},
+    };
+    for (const auto& [name, reply] : triggers) {
+        SCOPED_TRACE(name);
+        server_.scriptReport(LocalServer::CommandSetBReport, kG5, "PX3301", reply);
+        auto set = SetReply("CommandSetB", kG5, "PX3301",
+                            {Record("3", "U-1"), Record("9", "N-1"), Record("2", "A-1", lxtest::server::AssetInfoXml({"x"}))});
+        EXPECT_FALSE(RunB(*set));
+        for (const auto& record : set->RemoteCommand.Responses) EXPECT_EQ(record->Command.value, 1u);
+    }
+    EXPECT_TRUE(Logged("[Error]\t<CommandSetBTask> Invalid command type received. <>"));
+    EXPECT_EQ(CountLogged("[Error]\t<CommandSetBTask> "), 2);
+    EXPECT_EQ(Reports("CommandSetB").size(), 2u);
+}
+
+// ---- The asset splice ----
+
+TEST_F(ExchangeCommandSets, AssetInformationReplacesOnlyItsElement) {
+    const std::string b = "<AssetInfo Version=\"1\" MinorVersion=\"0\">\n    <Asset1>b</Asset1>\n</AssetInfo>";
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string expected;  // "" when only the whole-document checks apply
+        bool written;
+        bool notified;
+        uint32_t result;
+        Entries entries;
+    } cases[] = {
+        {"element form", kHead + "<AssetInfo><Asset1>a</Asset1></AssetInfo>" + kTail, kHead + b + kTail, true, true, 0, {}},
+        {"self-closing form", kHead + "<AssetInfo/>" + kTail, kHead + b + kTail, true, true, 0, {}},
+        {"first end after the start", kHead + "<AssetInfo><Asset1>a</Asset1></AssetInfo><AssetInfo/>" + kTail,
+         kHead + b + "<AssetInfo/>" + kTail, true, true, 0, {}},
+        {"no element", kHead + "<Other/>" + kTail, "", true, true, 0, {}},
+        {"equal values", kHead + "<AssetInfo Version=\"7\"><Asset1>b</Asset1></AssetInfo>" + kTail,
+         kHead + "<AssetInfo Version=\"7\"><Asset1>b</Asset1></AssetInfo>" + kTail, false, false, 0, {}},
+        {"unterminated", kHead + "<AssetInfo><Asset1>a", kHead + "<AssetInfo><Asset1>a", false, false, 0x40000001u,
+         {{"VoError", "-2147483648"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store(kG5, "PX3301", c.stored);
+        const size_t writesBefore = StoreWrites(kG5, "PX3301");
+        NotificationLog notes;
+        auto reply = SetReply("CommandSetB", kG5, "PX3301", {Record("2", "A-1", lxtest::server::AssetInfoXml({"b"}))});
+        lx::orvane::api::AssetInfoCommand command(reply.get(), reply->RemoteCommand.Responses[0].get());
+        ASSERT_TRUE(command.execute());
+        ASSERT_TRUE(command.hasReport());
+        EXPECT_EQ(command.report->CommandResult.value, c.result);
+        EXPECT_EQ(command.report->Information.value, c.entries);
+        EXPECT_EQ(StoreWrites(kG5, "PX3301") > writesBefore, c.written);
+        EXPECT_EQ(notes.seen.size(), c.notified ? 2u : 0u);
+        const std::string stored = Stored(kG5, "PX3301");
+        if (!c.expected.empty()) {
+            EXPECT_EQ(stored, c.expected);
+        } else {
+            EXPECT_EQ(stored.rfind(kDeclaration + "<MonitorInfo", 0), 0u) << stored;
+            lx::MonitorInfo info;
+            ASSERT_TRUE(info.FromXMLString(stored));
+            EXPECT_EQ(info.UUID.value, "u-1");
+            EXPECT_EQ(info.AssetInfo.value.Asset1.value, "b");
+        }
+    }
+}
+
+TEST_F(ExchangeCommandSets, AssetInformationWithoutARecordElementOrOnAMonitorThatIsOff) {
+    Store(kG5, "PX3301", kHead + "<AssetInfo/>" + kTail);
+    auto reply = SetReply("CommandSetB", kG5, "PX3301", {Record("2", "A-1")});
+    lx::orvane::api::AssetInfoCommand bare(reply.get(), reply->RemoteCommand.Responses[0].get());
+    EXPECT_FALSE(bare.execute());
+    EXPECT_FALSE(bare.hasReport());
+
+    // Off: every monitor call fails; nothing could be read, so nothing is stored as far as the
+    // report can tell.
+    lxsim::World::setPower(kG5, "PX3301", false);
+    auto off = SetReply("CommandSetB", kG5, "PX3301", {Record("2", "A-2", lxtest::server::AssetInfoXml({"b"}))});
+    lx::orvane::api::AssetInfoCommand command(off.get(), off->RemoteCommand.Responses[0].get());
+    ASSERT_TRUE(command.execute());
+    ASSERT_TRUE(command.hasReport());
+    EXPECT_EQ(command.report->CommandResult.value, 0x40000006u);
+    ASSERT_EQ(command.report->Information.value.size(), 3u);
+    EXPECT_EQ(command.report->Information.value[0].first, "VoError");
+    EXPECT_EQ(command.report->Information.value[1], (std::pair<std::string, std::string>{"LXNetError", "70100"}));
+    EXPECT_EQ(command.report->Information.value[2], (std::pair<std::string, std::string>{"LXNetError", "70030"}));
+}
+
+// ---- Set A ----
+
+// A control whose status reading the test decides.
+class ScriptedControl : public MonitorControl {
+public:
+    ScriptedControl(int rc, int status, int error, int detail, int resultsStatus)
+        : MonitorControl(kV5, "PX3306"), rc_(rc), status_(status), error_(error), detail_(detail), results_(resultsStatus) {}
+    std::string getTypeName() const override { return "SelfCalibrationSelfV5"; }
+    int getSelfCalibrationStatusV5(int* status, int* error, int* detail) override { return Fill(status, error, detail); }
+    int getSelfCalibrationStatus(int* status, int* error, int* detail) override { return Fill(status, error, detail); }
+    int getSelfCalibrationResults(lx::orvane::data::SelfCalibrationResult&) override { return results_; }
+
+private:
+    int Fill(int* status, int* error, int* detail) const {
+        *status = status_;
+        *error = error_;
+        *detail = detail_;
+        return rc_;
+    }
+    int rc_, status_, error_, detail_, results_;
+};
+
+TEST_F(ExchangeCommandSets, StatusReportsTheReadingWithItsEntries) {
+    const int kNotSupported = static_cast<int>(0x80000007u);
+    struct Case {
+        const char* name;
+        bool isV5;
+        int rc, status, error, detail, results;
+        uint32_t result;
+        Entries entries;
+        bool hasResults;
+        const char* line;
+    } cases[] = {
+        {"executed", true, 0, 0, 0, 0, 0, 0, {}, false, "[Information]\t<SelfCalibrationStatus> PX3306(20000002) SelfCalibration is executed."},
+        {"not executed yet", false, 0, 0x40000002, 0, 0, 0, 0x40000002u, {}, false,
+         "[Information]\t<SelfCalibrationStatus> PX3306(20000002) SelfCalibration is not executed yet."},
+        {"adopted", true, 0, 0x40000004, 0, 70002, 0, 0x40000004u, {{"LXNetError", "70002"}}, false,
+         "[Information]\t<SelfCalibrationStatus> PX3306(20000002) SelfCalibration is canceled."},
+        {"error on V5", true, 0, 0x40000003, 12, 0, 0, 0x40000003u, {{"SelfCalibrationError", "12"}}, true,
+         "[Warning]\t<SelfCalibrationStatus> PX3306(20000002) SelfCalibration error."},
+        {"error without its results", true, 0, 0x40000003, 12, 0, kNotSupported, 0x40000003u,
+         {{"SelfCalibrationError", "12"}}, false,
+         "[Warning]\t<SelfCalibrationStatus> PX3306(20000002) Failed to get SelfCalibration result. (-2147483641)"},
+        {"error on G5", false, 0, 0x40000003, 3, 0, 0, 0x40000003u, {{"SelfCalibrationError", "3"}}, false,
+         "[Warning]\t<SelfCalibrationStatus> PX3306(20000002) SelfCalibration error."},
+        {"failed reading", true, kNotSupported, 0, 0, 0, 0, 0x40000001u, {{"VoError", "-2147483641"}}, false,
+         "[Error]\t<SelfCalibrationStatus> PX3306(20000002) Command failed."},
+    };
+    auto reply = SetReply("CommandSetA", kV5, "PX3306", {Record("4", "S-1")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedControl control(c.rc, c.status, c.error, c.detail, c.results);
+        auto report = lx::orvane::api::ReportSelfCalibrationStatus(control, c.isV5, *reply,
+                                                                   *reply->RemoteCommand.Responses[0]);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->Command.value, 4u);
+        EXPECT_EQ(report->RemoteIDCode.value, "S-1");
+        EXPECT_EQ(report->CommandResult.value, c.result);
+        EXPECT_EQ(report->Information.value, c.entries);
+        EXPECT_EQ(report->SelfCalibrationResult.isSet, c.hasResults);
+        EXPECT_TRUE(Logged(c.line));
+    }
+}
+
+TEST_F(ExchangeCommandSets, StatusOfEachMonitorClassThroughSetA) {
+    // No class gives a reading yet: each answers "not supported", a failed reading.
+    const std::pair<const char*, const char*> monitors[] = {
+        {kG5, "PX3301"}, {kV5, "PX3306"}, {kCorrection, "PX2701"}, {kFlat, "KV1101"}};
+    for (const auto& [serial, product] : monitors) {
+        SCOPED_TRACE(product);
+        server_.recorder().clear();
+        auto reply = SetReply("CommandSetA", serial, product, {Record("4", "S-1"), Record("7", "N-1")});
+        EXPECT_TRUE(RunA(*reply));
+        const auto reports = Reports("CommandSetA");
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].monitorSerial(), serial);
+        EXPECT_EQ(Summary(reports[0].resultRecords()), (std::vector<std::string>{"4/S-1=1073741825 VoError=-2147483641"}));
+    }
+}
+
+TEST_F(ExchangeCommandSets, SetAChainsOnlyToASetBWithRecords) {
+    struct Case {
+        const char* name;
+        std::vector<Reply> replies;  // to the set-A report, then to the chained set-B report
+        bool succeeds;
+        std::vector<std::string> sequence;
+    } cases[] = {
+        {"set B with records", {Reply::Xml(lxtest::server::CommandSetReply("CommandSetB", kV5, "PX3306", {Record("3", "U-1")}))},
+         true, {"CommandSetA:20000002", "CommandSetB:20000002"}},
+        {"set B without records", {Reply::Xml(lxtest::server::CommandSetReply("CommandSetB", kV5, "PX3306", {}))},
+         true, {"CommandSetA:20000002"}},
+        {"set A again", {Reply::Xml(lxtest::server::CommandSetReply("CommandSetA", kV5, "PX3306", {Record("4", "S-2")}))},
+         true, {"CommandSetA:20000002"}},
+        {"set B for another monitor",
+         {Reply::Xml(lxtest::server::CommandSetReply("CommandSetB", kG5, "PX3301", {Record("3", "U-1")}))},
+         true, {"CommandSetA:20000002", "CommandSetB:10000001"}},
+        {"failing set B",
+         {Reply::Xml(lxtest::server::CommandSetReply("CommandSetB", kV5, "PX3306", {Record("3", "U-1")})),
+          Reply::Xml("<html/>")},
+         false, {"CommandSetA:20000002", "CommandSetB:20000002"}},
+        {"no reply", {Reply::CloseWithoutReply()}, false, {"CommandSetA:20000002"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.recorder().clear();
+        server_.scriptReport(LocalServer::CommandSetAReport, kV5, "PX3306", c.replies[0]);
+        if (c.replies.size() > 1) server_.scriptReport(LocalServer::CommandSetBReport, kV5, "PX3306", c.replies[1]);
+        auto reply = SetReply("CommandSetA", kV5, "PX3306", {Record("4", "S-1")});
+        EXPECT_EQ(RunA(*reply), c.succeeds);
+        std::vector<std::string> sequence;
+        for (const auto& r : server_.recorder().requests()) sequence.push_back(r.reportType() + ":" + r.monitorSerial());
+        EXPECT_EQ(sequence, c.sequence);
+    }
+    EXPECT_TRUE(Logged("[Error]\t<CommandSetATask> Failed to run task. <CommandSetBTask>"));
+}
+
+TEST_F(ExchangeCommandSets, AChainedSetForAMonitorHeldElsewhereIsLeftAlone) {
+    Poco::Pipe in, out;
+    Poco::ProcessHandle holder = Poco::Process::launch(DEVICE_LOCK_HOLDER, {kG5, "PX3301"}, &in, &out, nullptr);
+    Poco::PipeInputStream fromHolder(out);
+    std::string status;
+    std::getline(fromHolder, status);
+    ASSERT_EQ(status, "0x00000000");
+    server_.scriptReport(LocalServer::CommandSetAReport, kV5, "PX3306",
+                         Reply::Xml(lxtest::server::CommandSetReply("CommandSetB", kG5, "PX3301", {Record("3", "U-1")})));
+    auto reply = SetReply("CommandSetA", kV5, "PX3306", {Record("4", "S-1")});
+    EXPECT_TRUE(RunA(*reply));
+    in.close(Poco::Pipe::CLOSE_WRITE);
+    holder.wait();
+    EXPECT_EQ(Reports("CommandSetB").size(), 0u);
+    EXPECT_TRUE(Logged("[Warning]\t<MonitorInfoTask> PX3301(10000001) Commands for another monitor ignored."));
+}
+
+// ---- Through the report of a tick ----
+
+TEST_F(ExchangeCommandSets, AMonitorReportsReplyRunsItsSetAndItsFailureFailsTheMonitor) {
+    Store(kG5, "PX3301", kHead + "<AssetInfo/>" + kTail);
+    server_.scriptReport(LocalServer::MonitorReport, kG5, "PX3301",
+                         Reply::Xml(lxtest::server::CommandSetReply(
+                             "CommandSetB", kG5, "PX3301", {Record("2", "A-1", lxtest::server::AssetInfoXml({"z"}))})));
+    server_.scriptReport(LocalServer::MonitorReport, kV5, "PX3306",
+                         Reply::Xml(lxtest::server::CommandSetReply("CommandSetB", kV5, "PX3306", {Record("3", "U-1")})));
+    server_.scriptReport(LocalServer::CommandSetBReport, kV5, "PX3306", Reply::Xml("<html/>"));
+    lx::orvane::task::MonitorInfoTask g5(kG5, "PX3301", true);
+    g5.run();
+    EXPECT_FALSE(g5.failed.value());
+    lx::orvane::task::MonitorInfoTask v5(kV5, "PX3306", false);
+    v5.run();
+    EXPECT_TRUE(v5.failed.value());
+
+    std::vector<std::string> sequence;
+    for (const auto& r : server_.recorder().requests()) sequence.push_back(r.reportType() + ":" + r.monitorSerial());
+    EXPECT_EQ(sequence, (std::vector<std::string>{"DetailMonitorInfo:10000001", "CommandSetB:10000001",
+                                                  "SimpleMonitorInfo:20000002", "CommandSetB:20000002"}));
+    EXPECT_EQ(Reports("CommandSetB")[0].text("Monitor/MonitorStore/MonitorInfo/AssetInfo/Asset1"), "z");
+    EXPECT_TRUE(Logged("[Error]\t<MonitorInfoTask> Failed to run task. <CommandSetBTask>"));
+    EXPECT_EQ(server_.pendingReportScripts(LocalServer::MonitorReport, kG5, "PX3301"), 0u);
+}
+
+}  // namespace
+}  // namespace lxtest
