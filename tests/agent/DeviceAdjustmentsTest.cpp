@@ -281,6 +281,7 @@ TEST_F(DeviceAdjustmentsTest, FixedGammaByInterface) {
     } cases[] = {
         {"fine contrast sRGB", "G1", "PX3301", 1, "sRGB", "", 257, -1},
         {"fine contrast Paper (34)", "G1", "PX3301", 6, "sRGB", "", -1, -1},
+        {"fine contrast code -1", "G1", "PX3301", 5, "sRGB", "", -1, -1},
         {"mode HLG on", "V1", "PX3306", 1, "HLG", "HLG_On", 273, 1},
         {"mode HLG other text", "V1", "PX3306", 1, "HLG", "HLG_Off", 273, 0},
         {"mode sRGB with HLG_On", "V1", "PX3306", 1, "sRGB", "HLG_On", 257, 0},
@@ -290,6 +291,7 @@ TEST_F(DeviceAdjustmentsTest, FixedGammaByInterface) {
     for (const Case& c : cases) {
         Edit(c.serial, c.product, [&](lxsim::Monitor& m) {
             m.currentMode = c.mode;
+            if (std::string(c.name) == "fine contrast code -1") m.modes[5].code = -1;
             m.picture[static_cast<size_t>(c.mode)].gammaCode = -1;
             m.picture[static_cast<size_t>(c.mode)].hlgClipping = -1;
         });
