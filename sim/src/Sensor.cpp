@@ -28,6 +28,15 @@ Monitor* Owner(const void* address, char SensorState::*member) {
     return nullptr;
 }
 
+// A set-up call: the sensor's configured answer.
+int Setup(const char* function, MDSensor sensor, int SensorState::*answer, const std::string& args) {
+    Guard g(S().mutex);
+    int32_t status = 0;
+    if (Enter(function, args, &status)) return status;
+    Monitor* m = Owner(sensor, &SensorState::sensor);
+    return m ? m->sensor.*answer : VOCTL_E_FAIL;
+}
+
 }  // namespace
 
 extern "C" {
@@ -78,19 +87,11 @@ int MDGetCorrelationID(int kind, const char* sensorSerial, unsigned referenceId,
 }
 
 int PyxSensorSetup(MDSensor sensor, int a, int b) {
-    Guard g(S().mutex);
-    int32_t status = 0;
-    if (Enter(__func__, Args(sensor != nullptr, a, b), &status)) return status;
-    Monitor* m = Owner(sensor, &SensorState::sensor);
-    return m ? m->sensor.setupStatus : VOCTL_E_FAIL;
+    return Setup(__func__, sensor, &SensorState::setupStatus, Args(sensor != nullptr, a, b));
 }
 
 int PyxSensorSetupByPriority(MDSensor sensor, int a, int brightnessFirst) {
-    Guard g(S().mutex);
-    int32_t status = 0;
-    if (Enter(__func__, Args(sensor != nullptr, a, brightnessFirst), &status)) return status;
-    Monitor* m = Owner(sensor, &SensorState::sensor);
-    return m ? m->sensor.setupByPriorityStatus : VOCTL_E_FAIL;
+    return Setup(__func__, sensor, &SensorState::setupByPriorityStatus, Args(sensor != nullptr, a, brightnessFirst));
 }
 
 int PyxSensorGetCorrelation(MDSensor sensor, VoDateTime* date, int* referenceId, char serial[PYXSEN_SERIAL_SIZE]) {

@@ -40,6 +40,12 @@ protected:
         Poco::SharedPtr<MonitorControl> control = MonitorControl::create(serial, product);
         return ApplyColorModeSettings(*control, setting, hlg);
     }
+    static lx::ParameterSetting Brightness(const char* type, unsigned value) {
+        lx::ParameterSetting s;
+        s.Brightness.Type = type;
+        s.Brightness.Value = value;
+        return s;
+    }
 };
 
 // ---- Gains ----
@@ -386,11 +392,8 @@ TEST_F(DeviceAdjustmentsTest, CandelaIsClampedToTheWidenedRange) {
             m.ranges.candelaLow = c.low;
             m.candelaOsdRangeHdr = c.hdr;
         });
-        lx::ParameterSetting s;
-        s.Brightness.Type = "Candela";
-        s.Brightness.Value = c.value;
         lxsim::World::clearJournal();
-        ASSERT_EQ(Apply("V1", "PX3306", s), 0) << c.name;
+        ASSERT_EQ(Apply("V1", "PX3306", Brightness("Candela", c.value)), 0) << c.name;
         EXPECT_EQ(Calls("VoCtrlSetCandela"), c.sent) << c.name;
     }
 }
@@ -412,13 +415,9 @@ TEST_F(DeviceAdjustmentsTest, PercentPicksTheStepWithThatPercentage) {
         {"top 0", 0, 50, kVoFailure, {}},
     };
     for (const Case& c : cases) {
-        Edit("V1", "PX3306", [&](lxsim::Monitor& m) { m.ranges.brightnessTop = std::max(c.top, 1); });
-        if (c.top == 0) Edit("V1", "PX3306", [](lxsim::Monitor& m) { m.ranges.brightnessTop = 0; });
-        lx::ParameterSetting s;
-        s.Brightness.Type = "Percent";
-        s.Brightness.Value = c.value;
+        Edit("V1", "PX3306", [&](lxsim::Monitor& m) { m.ranges.brightnessTop = c.top; });
         lxsim::World::clearJournal();
-        EXPECT_EQ(Apply("V1", "PX3306", s), c.status) << c.name;
+        EXPECT_EQ(Apply("V1", "PX3306", Brightness("Percent", c.value)), c.status) << c.name;
         EXPECT_EQ(Calls("VoCtrlSetBrightnessForStep"), c.sent) << c.name;
     }
     // Every percentage on every small range ends with a step whose percentage is not above it.
@@ -455,21 +454,15 @@ TEST_F(DeviceAdjustmentsTest, CandelaOnAFlatModelGoesThroughItsCurve) {
             m.kzqPriority = c.priority;
             m.ranges.asicMatrix = {c.asicScale, 0, 0, 0, c.asicScale, 0, 0, 0, c.asicScale};
         });
-        lx::ParameterSetting s;
-        s.Brightness.Type = "Candela";
-        s.Brightness.Value = c.value;
         lxsim::World::clearJournal();
-        EXPECT_EQ(Apply("K1", "KV1101", s), c.status) << c.name;
+        EXPECT_EQ(Apply("K1", "KV1101", Brightness("Candela", c.value)), c.status) << c.name;
         EXPECT_EQ(Calls("VoCtrlSetBrightnessForPercentage"), c.sent) << c.name;
         EXPECT_TRUE(Calls("VoCtrlSetCandela").empty()) << c.name;
     }
     // A product without a table row sets nothing.
     Add(Preset::KVFlatSingle, "K2", "KV1105");
-    lx::ParameterSetting s;
-    s.Brightness.Type = "Candela";
-    s.Brightness.Value = 200;
     lxsim::World::clearJournal();
-    EXPECT_EQ(Apply("K2", "KV1105", s), 0);
+    EXPECT_EQ(Apply("K2", "KV1105", Brightness("Candela", 200)), 0);
     EXPECT_TRUE(Calls("VoCtrlSetBrightnessForPercentage").empty());
 }
 
