@@ -12,8 +12,13 @@
 
 #include <Poco/SharedPtr.h>
 
+#include "colour_record.h"
+#include "lx/BasicData.h"
 #include "lx/CalibrationModeResult.h"
+#include "lx/CandelaMap.h"
 #include "lx/CorrelationInfo.h"
+#include "lx/MonitorParameter.h"
+#include "lx/StandardModeResult.h"
 #include "lx/MonitorConfiguration.h"
 #include "lx/Optional.h"
 #include "lx/orvane/data/Monitor.h"
@@ -24,6 +29,16 @@ namespace lx::orvane::device {
 
 // (x, y) points of a luminance curve.
 using LuminanceCurve = std::vector<std::pair<double, double>>;
+
+// Brightness and contrast steps with gain and emulation matrices, as the G5 library's result
+// setting holds them (152 bytes).
+struct BrightnessContrastSteps {
+    int32_t brightness = 0;
+    int32_t contrast = 0;
+    double gain[9] = {};       // row by row; the gains on the diagonal
+    double emulation[9] = {};  // row by row
+};
+static_assert(sizeof(BrightnessContrastSteps) == 152, "the library's 152-byte record");
 
 class MonitorControl {
 public:
@@ -93,6 +108,45 @@ public:
     // MonitorInfoCache under this monitor.
     void cacheMonitorInfo(const std::string& text);
 
+    // ---- Picture adjustments; statuses, nothing thrown ----
+    // The gains are the row sums of the middle colour matrix, the emulation matrix (9 values)
+    // that matrix with each row divided by its gain (a row of gain 0 as read). Null outputs are
+    // skipped.
+    int getGain(double* red, double* green, double* blue, double* emulation);
+    // The middle matrix diag(gains) x emulation, the identity at every other index. A gain not
+    // above 0 writes a warning and answers 0 without a call.
+    int setGain(double red, double green, double blue, const double* emulation);
+    // A power-law LUT on the three channels and a save, for 1.5 < gamma < 3.0 only.
+    int setGammaLUT(double gamma);
+    // An L* LUT between the two luminances on the three channels and a save.
+    int setLStarLUT(double whiteY, double blackY);
+    int setBrightnessContrastSteps(const BrightnessContrastSteps& record);
+    // The monitor's current V5 result setting; its handle is given back exactly once.
+    int applySelfCalResultSettingV5();
+    // The server's luminance curves: a list of fewer than six values leaves its curve.
+    void setCandelaMap(const lx::CandelaMap& map);
+    const LuminanceCurve& getUniformityCurve() const { return uniformityCurve; }
+    const LuminanceCurve& getBrightnessCurve() const { return brightnessCurve; }
+
+    // ---- Calibration records; statuses, nothing thrown ----
+    // gammaType 1..17 a power-law LUT, 240 an L* LUT between a and b, others no LUT.
+    int getMonitorParameter(lx::MonitorParameter& parameter, unsigned gammaType, double a, double b);
+    int getMonitorParameterV5(lx::MonitorParameter& parameter, const double* red, const double* green,
+                              const double* blue, unsigned count, int hlgGammaIndex, int hlgClipping,
+                              bool limited109);
+    // The sensor path's failure is returned with the empty record (and its model flag) handed back.
+    int getCorrelationInfo(lx::CorrelationInfo& info);
+    int getStandardModeResult(const lx::StandardModeResult& stored, const lx::CorrelationInfo& correlation,
+                              lx::StandardModeResult& out);
+    // Each selects what the library answers for, then fills the basic data.
+    int getBasicDataForSelfTarget(unsigned target, const colour& targetWhite, const colour& calibratedWhite,
+                                  const lx::CorrelationInfo& correlation, lx::BasicData& data);
+    int getBasicDataForSelfIndex(unsigned index, const colour& targetWhite, const colour& calibratedWhite,
+                                 const lx::CorrelationInfo& correlation, lx::BasicData& data);
+    int getBasicDataForStandardMode(const colour& white, const lx::CorrelationInfo& correlation, lx::BasicData& data);
+    // Selects the first target (or slot 28/0) and reads its ID; id is untouched without a V5 target.
+    int getCurrentSelfCalTargetId(uint16_t& id);
+
 protected:
     lx::OptionalString serial;
     lx::OptionalString product;
@@ -100,6 +154,13 @@ protected:
     LuminanceCurve brightnessCurve;
 
 private:
+    // Throw VoErrorException on a failed call.
+    void fillBasicData(const colour& targetWhite, const colour& calibratedWhite, const lx::CorrelationInfo& correlation,
+                       lx::BasicData& data);
+    lx::BasicData makeBasicData(int executionTime, int priority, const std::string& executedDate,
+                                const colour& targetWhite, const colour& calibratedWhite,
+                                const lx::CorrelationInfo& correlation, int correlationId, int matrixId);
+
     int ReadSingleBlock(std::vector<uint8_t>& block);
     int WriteSingleBlock(const std::vector<uint8_t>& compressed);
     int readSingleBlockDocument(std::string& text);

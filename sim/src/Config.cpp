@@ -11,6 +11,13 @@
 //         <System red="0.68 0.31" green="0.205 0.7" blue="0.15 0.055" white="0.3127 0.329 350"/>
 //         <All .../>  (each one record of VoCtrlGetSystemChromaticityAll, in order)
 //       </NativeColours>
+//       <Picture brightnessTop="100" candelaHigh="350" candelaLow="40" maxCandela="350"
+//                frontLutPrecision="16" candelaOSDRangeHDR="1000 50"/>
+//       <Sensor referenceId="11" referenceSerial="R0001" date="2025-01-15 10:30" setup="0"
+//               setupByPriority="0" correlation="0">
+//         <Correlation referenceId="11" id="5" matrix="7"/>  (what MDGetCorrelationID finds)
+//       </Sensor>
+//       <StandardSlot resultTime="2025-02-01 09:00" executionTime="12"/>
 //     </Monitor>
 //     <Screen monitorSerial="12345678" monitorProduct="PX3301" x="0" y="0" width="1920" .../>
 //   </LxSim>
@@ -132,6 +139,51 @@ void ReadNativeColours(const tinyxml2::XMLElement* e, Monitor& m) {
     if (allGiven) m.systemChromaticityAllCount = static_cast<int>(m.native.all.size());
 }
 
+std::vector<double> ReadDoubles(const char* name, const char* v) {
+    std::istringstream in(v);
+    std::vector<double> d;
+    std::string word;
+    while (in >> word) d.push_back(ToDouble(name, word.c_str()));
+    return d;
+}
+
+// "YYYY-MM-DD HH:MM".
+VoDateTime ReadDate(const char* name, const char* v) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    char rest = 0;
+    if (std::sscanf(v, "%d-%d-%d %d:%d%c", &year, &month, &day, &hour, &minute, &rest) != 5 || year < 0 ||
+        year > 0xFFFF || month < 0 || month > 255 || day < 0 || day > 255 || hour < 0 || hour > 255 || minute < 0 ||
+        minute > 255)
+        throw Error{std::string("attribute ") + name + " needs \"YYYY-MM-DD HH:MM\": \"" + v + "\""};
+    return VoDateTime{static_cast<uint16_t>(year), static_cast<uint8_t>(month), static_cast<uint8_t>(day),
+                      static_cast<uint8_t>(hour), static_cast<uint8_t>(minute)};
+}
+
+void ReadPicture(const tinyxml2::XMLElement* e, Monitor& m) {
+    PictureRanges& r = m.ranges;
+    ReadAttributes(e, {INT_FIELD("brightnessTop", r.brightnessTop), DOUBLE_FIELD("candelaHigh", r.candelaHigh),
+                       DOUBLE_FIELD("candelaLow", r.candelaLow), DOUBLE_FIELD("candelaThird", r.candelaThird),
+                       DOUBLE_FIELD("maxCandela", r.maxCandela), INT_FIELD("frontLutPrecision", r.frontLutPrecision),
+                       {"candelaOSDRangeHDR",
+                        [&](const char* n, const char* v) { m.candelaOsdRangeHdr = ReadDoubles(n, v); }}});
+}
+
+void ReadSensor(const tinyxml2::XMLElement* e, Monitor& m) {
+    SensorState& s = m.sensor;
+    ReadAttributes(e, {INT_FIELD("referenceId", s.referenceId), TEXT_FIELD("referenceSerial", s.referenceSerial),
+                       {"date", [&](const char* n, const char* v) { s.correlationDate = ReadDate(n, v); }},
+                       INT_FIELD("setup", s.setupStatus), INT_FIELD("setupByPriority", s.setupByPriorityStatus),
+                       INT_FIELD("correlation", s.correlationStatus)});
+    for (const auto* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) {
+        if (std::strcmp(c->Name(), "Correlation") != 0)
+            throw Error{std::string("unknown element ") + c->Name() + " in Sensor (line " +
+                        std::to_string(c->GetLineNum()) + ")"};
+        int reference = 0, id = 0, matrix = 0;
+        ReadAttributes(c, {INT_FIELD("referenceId", reference), INT_FIELD("id", id), INT_FIELD("matrix", matrix)});
+        s.correlationIds[static_cast<unsigned>(reference)] = {id, matrix};
+    }
+}
+
 Monitor ReadMonitor(const tinyxml2::XMLElement* e) {
     const char* presetName = e->Attribute("preset");
     const char* serial = e->Attribute("serial");
@@ -202,6 +254,15 @@ Monitor ReadMonitor(const tinyxml2::XMLElement* e) {
             m.firmware.pieces.push_back(text.substr(start));
         } else if (name == "NativeColours") {
             ReadNativeColours(c, m);
+        } else if (name == "Picture") {
+            ReadPicture(c, m);
+        } else if (name == "Sensor") {
+            ReadSensor(c, m);
+        } else if (name == "StandardSlot") {
+            FixShape(m);
+            SelfCalSlot& slot = m.slots.slots.back();
+            ReadAttributes(c, {{"resultTime", [&](const char* n, const char* v) { slot.resultTime = ReadDate(n, v); }},
+                               INT_FIELD("executionTime", slot.executionTime)});
         } else if (name == "Signal") {
             ReadAttributes(c, {INT_FIELD("range", m.signal.range), INT_FIELD("first", m.signal.firstColourCode),
                                INT_FIELD("transfer", m.signal.transfer)});

@@ -101,15 +101,74 @@ int VoCtrlGetSystemChromaticityAllCount(const char* serial, const char* product)
 }
 
 // ---- Self-calibration slots ---------------------------------------------------------------
-VO_LATER(VoCtrlGetCalibrationExecutionTime(ID, int*), "")
+// The selection names the slot that the slot calls below (and the V5 objects) answer for.
+
+int VoCtrlSetSelfIndex(ID, int code, int sub) {
+    VO_STATUS(Args(code, sub));
+    if (code == -1) {
+        m->slots.code = -1;
+        m->slots.sub = 0;
+        return VOCTL_OK;
+    }
+    if (code < 28 || code > 30 || sub < 0 || sub >= m->selfIndexCount) return kFail;
+    m->slots.code = code;
+    m->slots.sub = sub;
+    return VOCTL_OK;
+}
+
+int VoCtrlGetSelfIndex(ID, int* code, int* sub) {
+    VO_STATUS("");
+    VO_OUT(code);
+    *code = m->slots.code;
+    if (sub) *sub = m->slots.sub;
+    return VOCTL_OK;
+}
+
+int VoCtrlSetSelfTargetIndex(ID, int index) {
+    VO_STATUS(Args(index));
+    if (index != -1 && (index < 0 || index >= m->selfTargetCount)) return kFail;
+    m->slots.targetIndex = index;
+    return VOCTL_OK;
+}
+
+int VoCtrlGetSelfTargetIndex(ID, int* index) {
+    VO_STATUS("");
+    VO_OUT(index);
+    *index = m->slots.targetIndex;
+    return VOCTL_OK;
+}
+
+int VoCtrlGetSelfCalibrationResultTime(ID, VoDateTime* time) {
+    VO_STATUS("");
+    VO_OUT(time);
+    const SelfCalSlot* slot = SelectedSlot(*m);
+    if (!slot) return kFail;
+    *time = slot->resultTime;
+    return VOCTL_OK;
+}
+
+int VoCtrlGetCalibrationExecutionTime(ID, int* hours) {
+    VO_STATUS("");
+    VO_NEED("CalibrationExecutionTime");
+    VO_OUT(hours);
+    const SelfCalSlot* slot = SelectedSlot(*m);
+    if (!slot) return kFail;
+    *hours = slot->executionTime;
+    return VOCTL_OK;
+}
+
+int VoCtrlGetCalibrationExecutionTimeForG5(ID, int code, int* hours) {
+    VO_STATUS(Args(code));
+    VO_NEED("CalibrationExecutionTime");
+    VO_OUT(hours);
+    const auto it = m->slots.executionTimeByCode.find(code);
+    *hours = it == m->slots.executionTimeByCode.end() ? -1 : it->second;
+    return VOCTL_OK;
+}
 VO_LATER(VoCtrlSetCalibrationExecutionTime(ID, int hours), Args(hours))
-VO_LATER(VoCtrlGetCalibrationExecutionTimeForG5(ID, int code, int*), Args(code))
-VO_LATER(VoCtrlGetSelfCalibrationResultTime(ID, VoDateTime*), "")
 VO_LATER(VoCtrlSetSelfCalibrationResultTime(ID, const VoDateTime*), "")
 VO_LATER(VoCtrlGetEnableSelfCalibrationMode(ID, int*, int count), Args(count))
 VO_LATER(VoCtrlSetEnableSelfCalibrationMode(ID, const int*, int count), Args(count))
-VO_LATER(VoCtrlSetSelfIndex(ID, int code, int sub), Args(code, sub))
-VO_LATER(VoCtrlGetSelfIndex(ID, int*, int*), "")
 VO_LATER(VoCtrlGetSelfCalibrationTargetV3(ID, void*), "")
 VO_LATER(VoCtrlSetSelfCalibrationTargetV3(ID, const void*), "")
 VO_LATER(VoCtrlGetSelfCalibrationResultV4(ID, void*), "")
@@ -121,8 +180,6 @@ VO_LATER(VoCtrlSetSelfCalibrationSchedule(ID, const void*), "")
 VO_LATER(VoCtrlGetSelfCorrectionTarget(ID, void*), "")
 VO_LATER(VoCtrlSetSelfCorrectionTarget(ID, const void*), "")
 VO_LATER(VoCtrlGetSelfCorrectionResult(ID, void*), "")
-VO_LATER(VoCtrlSetSelfTargetIndex(ID, int index), Args(index))
-VO_LATER(VoCtrlGetSelfTargetIndex(ID, int*), "")
 VO_LATER(VoCtrlSetSelfTargetPairing(ID, const int*, int count), Args(count))
 VO_LATER(VoCtrlGetSelfTargetEnable(ID, uint16_t*), "")
 VO_LATER(VoCtrlSetSelfTargetEnable(ID, uint16_t mask), Args(mask))

@@ -98,8 +98,8 @@ int VoCtrlSetBrightRegulator(const char* serial, const char* product, int on) {
 int VoCtrlGetHIDHandle(const char* serial, const char* product, void** hid) {
     VO_STATUS("");
     VO_OUT(hid);
-    // The monitor's own record stands for its sensor's HID handle.
-    *hid = m->sensorFlags ? static_cast<void*>(&m->selfCal) : nullptr;
+    // An address inside the monitor's sensor record stands for the HID handle.
+    *hid = m->sensorFlags ? static_cast<void*>(&m->sensor.hid) : nullptr;
     return VOCTL_OK;
 }
 

@@ -69,6 +69,36 @@ void FixShape(Monitor& m) {
     for (auto& row : m.skipTable) row.resize(cols, 0);
     for (auto& block : m.store.blocks) block.resize(m.store.blockSize, 0);
     if (m.currentMode < 0 || static_cast<size_t>(m.currentMode) >= cols) m.currentMode = 0;
+
+    const std::vector<double> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    m.picture.resize(cols);
+    for (PictureState& p : m.picture) {
+        p.matrices.resize(static_cast<size_t>(std::max(0, m.colourMatrixCount)), identity);
+        for (auto& matrix : p.matrices) matrix.resize(9, 0.0);
+        if (p.lut.size() != 3) {
+            p.lut.assign(3, std::vector<double>(256));
+            for (auto& channel : p.lut)
+                for (size_t i = 0; i < 256; ++i) channel[i] = static_cast<double>(i) / 255.0;
+        }
+        if (p.frontLut.size() != 3) p.frontLut.assign(3, std::vector<double>(1024, 0.0));
+    }
+    m.ranges.asicMatrix.resize(9, 0.0);
+
+    const int targets = std::max(0, m.selfTargetCount);
+    const int subs = std::max(0, m.selfIndexCount);
+    m.slots.slots.resize(static_cast<size_t>(targets > 0 ? targets + 1 : 3 * subs + 1));
+}
+
+SelfCalSlot* SelectedSlot(Monitor& m) {
+    const int targets = std::max(0, m.selfTargetCount);
+    const int subs = std::max(0, m.selfIndexCount);
+    size_t index = m.slots.slots.size() - 1;  // the standard slot
+    if (targets > 0) {
+        if (m.slots.targetIndex >= 0) index = static_cast<size_t>(m.slots.targetIndex);
+    } else if (m.slots.code >= 28) {
+        index = static_cast<size_t>((m.slots.code - 28) * subs + m.slots.sub);
+    }
+    return index < m.slots.slots.size() ? &m.slots.slots[index] : nullptr;
 }
 
 void ApplyBuiltIn() {
@@ -162,6 +192,8 @@ void World::reset() {
     s.screenSupport = true;
     s.failures.clear();
     s.journal.clear();
+    s.v5Objects.clear();
+    s.liveHandles = 0;
 }
 
 void World::loadBuiltIn() {

@@ -35,6 +35,13 @@ struct Failure {
     int remaining = 0;  // -1 = always
 };
 
+// A V5 object behind a handle: a copy of a slot's target or result setting.
+struct V5Object {
+    enum class Kind { Target, ResultSetting } kind = Kind::Target;
+    SelfCalTarget target;
+    ResultSettingV5 setting;
+};
+
 struct State {
     std::recursive_mutex mutex;
     std::vector<Monitor> monitors;
@@ -57,6 +64,8 @@ struct State {
     long long configStamp = -1;
     std::string configError;
     int liveHandles = 0;
+    std::map<VoHandle, V5Object> v5Objects;
+    VoHandle nextV5Handle = 1;
 };
 
 State& S();
@@ -81,7 +90,9 @@ bool Injected(const char* function, const char* serial, int32_t* status);
 
 Monitor* FindMonitor(const std::string& serial, const std::string& product);
 Screen* FindScreen(int id);
-void FixShape(Monitor& m);  // keeps the skip table and store blocks in their shapes
+void FixShape(Monitor& m);  // keeps the skip table, store blocks, picture and slots in their shapes
+// The slot the selection names (the standard slot for -1), or null when the monitor has none.
+SelfCalSlot* SelectedSlot(Monitor& m);
 
 // Short argument text: values joined by ",".
 inline void AppendArg(std::ostringstream& out, const char* v) { out << '"' << (v ? v : "(null)") << '"'; }

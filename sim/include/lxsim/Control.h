@@ -84,6 +84,106 @@ struct NativeColours {
 // The default native colours of every preset: a wide-gamut panel with a D65 white.
 LXSIM_API NativeColours DefaultNativeColours();
 
+// The picture settings of one colour mode: what the adjustment setters write and the getters
+// read back. The gain sits in the colour matrices (identity to start).
+struct PictureState {
+    unsigned temperature = 6500;   // kelvin, from VoCtrlSetColorTemperature
+    int temperatureCode = -1;      // preset code, from VoCtrlSetColorTemperatureIndex
+    double gamma = 2.2;
+    int gammaCode = -1;
+    int hlgIndex = 0;
+    int hlgEnable = 0;
+    int hlgClipping = 0;
+    int gamutCode = -1;
+    int clipping = 0;
+    int limited109 = 0;
+    int brightnessStep = 50;
+    int contrastStep = 50;
+    double brightnessFraction = 0.5;  // from VoCtrlSetBrightnessForPercentage
+    double candela = 120.0;
+    std::vector<std::vector<double>> matrices;  // colourMatrixCount of 9 values each
+    std::vector<std::vector<double>> lut;       // channels 1..3, 256 values each
+    int frontLutPrecision = 0;
+    std::vector<std::vector<double>> frontLut;  // three tables of 1024 values
+    int mediaEmuFirst = -1, mediaEmuSecond = -1;
+};
+
+// Ranges and facts of the picture that do not depend on the colour mode.
+struct PictureRanges {
+    int brightnessTop = 100, brightnessOther = 0;  // VoCtrlGetRangeBrightnessForStep
+    double candelaHigh = 350.0, candelaLow = 40.0, candelaThird = 0.0;
+    double maxCandela = 350.0;
+    int frontLutPrecision = 16;  // 16 or 24
+    std::vector<double> asicMatrix{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    int gainLow = 0, gainHigh = 255;  // VoCtrlGetRangeGain
+};
+
+// The V5 result setting of one self-calibration slot.
+struct ResultSettingV5 {
+    int brightness = 0, contrast = 0;
+    std::vector<double> gain{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::vector<double> emulation{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    int hlgSystemGamma = static_cast<int>(0x80000000u);  // 0x80000000 = off
+    int hlgClipping = 0;
+    bool hasLimited109 = false;
+    int limited109 = 0;
+    std::vector<double> lut[3];  // selfCalLutSize values each once written
+};
+
+// The target object of one self-calibration slot (the fields FillSelfCalTargetV5 sets).
+struct SelfCalTarget {
+    int enable = 0;
+    uint16_t id = 0;
+    double luminance = 0.0, blackLuminance = 0.0;
+    colour white{};
+    int temperature = 0;
+    int gamut = 0;
+    colour red{}, green{}, blue{};
+    int gamutClipping = 0;
+    double gammaValue = 0.0;
+    int gammaIndex = 0;
+    std::vector<double> lut;
+    int hlgSystemGamma = 0;
+    int hlgClipping = 0;
+    int calPriority = 0;
+    bool hasLimited109Optimization = false;
+    int limited109Optimization = 0;
+};
+
+// One self-calibration slot: its target, when its result was made and how long it ran.
+struct SelfCalSlot {
+    SelfCalTarget target;
+    VoDateTime resultTime{0xFFFF, 255, 255, 255, 255};  // never written
+    int executionTime = -1;
+    ResultSettingV5 resultSetting;
+};
+
+// The self-calibration slots and which of them the library answers for. On the G5 family a
+// slot is a code 28..30 with a sub-slot below selfIndexCount; on the others an index below
+// selfTargetCount. The last slot is the standard one (code or index -1).
+struct SelfCalSlotStore {
+    int code = -1, sub = 0;  // VoCtrlSetSelfIndex
+    int targetIndex = -1;    // VoCtrlSetSelfTargetIndex
+    std::vector<SelfCalSlot> slots;
+    std::map<int, int> executionTimeByCode;  // VoCtrlGetCalibrationExecutionTimeForG5
+    bool v5Objects = true;  // false: the V5 object calls give no handle
+};
+
+// The built-in sensor behind VoCtrlGetHIDHandle, as the measurement-device and sensor
+// libraries see it.
+struct SensorState {
+    int setupStatus = 0;            // PyxSensorSetup
+    int setupByPriorityStatus = 0;  // PyxSensorSetupByPriority
+    int correlationStatus = 0;      // PyxSensorGetCorrelation
+    VoDateTime correlationDate{2025, 1, 15, 10, 30};
+    int referenceId = 0;  // 0 = no reference sensor
+    std::string referenceSerial;
+    // MDGetCorrelationID: reference id -> (correlation id, matrix id); others fail.
+    std::map<unsigned, std::pair<int, int>> correlationIds;
+    // Addresses that stand for the HID handle, the open device and the sensor.
+    char hid = 0, device = 0, sensor = 0;
+};
+
 // One simulated monitor; every field may be edited through World::edit.
 struct Monitor {
     std::string serial, product;
@@ -130,6 +230,11 @@ struct Monitor {
     int systemChromaticityAllCount = 1;
     NativeColours native = DefaultNativeColours();
     std::vector<double> candelaOsdRangeHdr;
+
+    std::vector<PictureState> picture;  // one per colour mode, kept at modes.size()
+    PictureRanges ranges;
+    SelfCalSlotStore slots;
+    SensorState sensor;
 };
 
 struct Edid {
