@@ -104,8 +104,12 @@ TEST_F(ExchangeBounds, AHostileReplyFailsItsExchangeAloneAndWithinItsBound) {
         EXPECT_EQ(Failure(server.url()), "");  // the next exchange runs normally
     }
     // Nothing near a copy per stage: the largest reply taken in is one bound plus its buffer.
+    // (The address sanitizer keeps freed memory in quarantine, so its peak says nothing here.)
     const long grownKiB = PeakResidentKiB() - peakBefore;
+    RecordProperty("peak_growth_kib", std::to_string(grownKiB));
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(grownKiB, static_cast<long>(6 * (kMaxReplyBytes >> 10))) << grownKiB << " KiB";
+#endif
     server.stop();
 }
 
