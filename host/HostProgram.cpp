@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -204,6 +207,16 @@ std::string GetModuleDirectory() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+namespace {
+
+void ReportUnusableLock(const std::string& path, int error) {
+    // The lock layer reports a FIFO, device or folder in the lock file's place as EINVAL.
+    const std::string cause = error == EINVAL ? "not a regular file" : std::strerror(error);
+    std::fprintf(stderr, "LXOrvane: cannot use the instance lock file %s: %s\n", path.c_str(), cause.c_str());
+}
+
+}  // namespace
+
 int HostMain(lx::orvane::Application& application, const HostTiming& timing) {
     HostState& state = State();
     state.application = &application;
@@ -213,8 +226,17 @@ int HostMain(lx::orvane::Application& application, const HostTiming& timing) {
         Displays().shuttingDown = false;
     }
 
-    state.mutex = platform::NamedMutexHandle::Open(kMutexName);
-    if (!state.mutex || state.mutex.Wait(0) != platform::WaitResult::Acquired) return -1;
+    // Another instance holding the lock ends this one without a word; a lock file that cannot be
+    // used at all says why, or it would look the same.
+    int lockError = 0;
+    state.mutex = platform::NamedMutexHandle::Open(kMutexName, &lockError);
+    if (!state.mutex) {
+        ReportUnusableLock(platform::NamedMutexPath(kMutexName), lockError);
+        return -1;
+    }
+    const platform::WaitResult locked = state.mutex.Wait(0);
+    if (locked == platform::WaitResult::Failed) ReportUnusableLock(state.mutex.path(), errno);
+    if (locked != platform::WaitResult::Acquired) return -1;
     state.mutexHeld = true;
     platform::CoInitializeEx(nullptr, 0);
     if (!platform::IsClassRegistered(kClassName) && !platform::RegisterClass(kClassName, HostWindowProc)) return -1;

@@ -1,10 +1,6 @@
 #include "device/AdjustmentData.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include <openssl/evp.h>
@@ -115,27 +111,6 @@ Poco::Crypto::Cipher::Ptr FileCipher() {
 
 bool SafeIdentityPart(const std::string& text) {
     return text.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
-}
-
-// The first bytes of a file, at most limit; throws when it cannot be opened or read.
-std::string ReadFileStart(const std::string& path, size_t limit) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Poco::OpenFileException(path);
-    std::string data(limit, '\0');
-    size_t got = 0;
-    while (got < limit) {
-        const ssize_t n = read(fd, data.data() + got, limit - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            close(fd);
-            throw Poco::ReadFileException(path);
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    close(fd);
-    data.resize(got);
-    return data;
 }
 
 // ---- XML ----
@@ -336,7 +311,7 @@ int WriteAdjustmentDataFile(const std::string& serial, const std::string& produc
         const std::string cipher = FileCipher()->encryptString(text, Poco::Crypto::Cipher::ENC_BINHEX_NO_LF);
         if (cipher.empty()) return 0;
         const std::vector<uint8_t> bytes = BuildBlock(digest, Deflate(cipher), true);
-        WriteTextFile(path, std::string(bytes.begin(), bytes.end()), 0644);
+        ReplaceTextFile(path, std::string(bytes.begin(), bytes.end()), 0644);
         GrantEveryoneAccess(path);
         return 0;
     } catch (const VoErrorException& e) {

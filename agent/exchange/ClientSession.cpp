@@ -1,11 +1,11 @@
 #include "exchange/ClientSession.h"
 
-#include <sstream>
+#include <optional>
 #include <typeinfo>
 
 #include <Poco/Exception.h>
+#include <Poco/Format.h>
 #include <Poco/InflatingStream.h>
-#include <Poco/StreamCopier.h>
 #include <Poco/String.h>
 #include <Poco/Timespan.h>
 
@@ -49,12 +49,55 @@ struct RunningFlagGuard {
     throw Poco::Exception(message, code);
 }
 
+[[noreturn]] void TooLarge(const char* what, std::size_t cap) {
+    throw Poco::Exception(Poco::format("The %s reply is larger than %z bytes.", std::string(what), cap));
+}
+
+// Collects decoded bytes up to a cap; past it, it keeps nothing more and fails the stream, which
+// stops the inflater at once.
+class CappedStringBuf : public std::streambuf {
+public:
+    CappedStringBuf(std::string& target, std::size_t cap) : target_(target), cap_(cap) {}
+    bool overrun() const { return overrun_; }
+
+protected:
+    std::streamsize xsputn(const char* data, std::streamsize count) override {
+        const auto size = static_cast<std::size_t>(count);
+        if (overrun_ || size > cap_ - target_.size()) {
+            overrun_ = true;
+            return 0;
+        }
+        target_.append(data, size);
+        return count;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char one = traits_type::to_char_type(c);
+        return xsputn(&one, 1) == 1 ? c : traits_type::eof();
+    }
+
+private:
+    std::string& target_;
+    const std::size_t cap_;
+    bool overrun_ = false;
+};
+
+// The reply's body decoder by its Content-Encoding; none for an identity body or an encoding
+// the agent does not know (that body is taken as it is).
+std::optional<Poco::InflatingStreamBuf::StreamType> DecoderOf(const Poco::Net::HTTPResponse& response) {
+    const std::string encoding = Poco::toLower(Poco::trim(response.get("Content-Encoding", "")));
+    if (encoding == "gzip" || encoding == "x-gzip") return Poco::InflatingStreamBuf::STREAM_GZIP;
+    if (encoding == "deflate") return Poco::InflatingStreamBuf::STREAM_ZLIB;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string SendRequest(const Poco::URI& uri, api::RequestBase& request) {
     if (ExitRequested.load()) return std::string();
     RunningFlagGuard clearRunning;
     HttpClientSessionPtr session;
+    std::optional<ExchangeDeadline> deadline;
     bool published = false;
     // Whether another thread aborted this exchange after it was published.
     auto aborted = [&] { return published && (WasAborted(*session) || !GetRunningClientSession()); };
@@ -69,10 +112,12 @@ std::string SendRequest(const Poco::URI& uri, api::RequestBase& request) {
         // abort reaches this session; an exit requested meanwhile sends nothing.
         if (!PublishClientSession(session)) return std::string();
         published = true;
+        deadline.emplace(*session, ExchangeTimeBound(GetAgentSettings()));
         SendWithRetry(*session, *header, body);
         Poco::Net::HTTPResponse response;
-        std::string reply = ReceiveReplyBody(*session, response);
+        std::string reply = ReceiveReplyBody(*session, response, ReplyBounds());
         // An abort that came in while the body was read ends the stream early without an error.
+        if (deadline->expired()) throw Poco::TimeoutException();
         if (aborted()) throw Poco::Exception(kClientSessionAborted);
         if (response.getStatus() != Poco::Net::HTTPResponse::HTTP_OK) {
             GetLogStream().error() << kTag << "HTTP response status is " << static_cast<int>(response.getStatus())
@@ -80,10 +125,12 @@ std::string SendRequest(const Poco::URI& uri, api::RequestBase& request) {
         }
         return reply;
     } catch (const Poco::Exception& e) {
-        // A failure caused by an abort says so, whatever the socket reported.
+        // A failure caused by the deadline or an abort says so, whatever the socket reported.
+        if (deadline && deadline->expired()) Fail(FailureMessage(Poco::TimeoutException()), 0);
         if (aborted()) Fail(kClientSessionAborted, 0);
         Fail(FailureMessage(e), e.code());
     } catch (const std::exception& e) {
+        if (deadline && deadline->expired()) Fail(FailureMessage(Poco::TimeoutException()), 0);
         if (aborted()) Fail(kClientSessionAborted, 0);
         Fail(e.what(), 0);
     }
@@ -103,7 +150,8 @@ void SendWithRetry(Poco::Net::HTTPClientSession& session, Poco::Net::HTTPRequest
         SendOnce(session, request, body);
     } catch (const Poco::TimeoutException& e) {
         // POCO closes the socket on a failed send, so the retry really connects again.
-        if (e.message().find("connect timed out") != 0 || !GetRunningClientSession()) throw;
+        // No resend after an abort, the exchange's deadline included.
+        if (e.message().find("connect timed out") != 0 || !GetRunningClientSession() || WasAborted(session)) throw;
         GetLogStream().information() << kTag << "Retry send request." << std::endl;
         SetTimeouts(session, settings.ConnectTimeoutRetry.value, settings.SendTimeout.value,
                     settings.ReceiveTimeout.value);
@@ -111,28 +159,58 @@ void SendWithRetry(Poco::Net::HTTPClientSession& session, Poco::Net::HTTPRequest
     }
 }
 
-std::string ReceiveReplyBody(Poco::Net::HTTPClientSession& session, Poco::Net::HTTPResponse& response) {
+std::string ReceiveReplyBody(Poco::Net::HTTPClientSession& session, Poco::Net::HTTPResponse& response,
+                             const ReplyBounds& bounds) {
     std::istream& in = session.receiveResponse(response);
+    const bool announced = response.hasContentLength();
+    const Poco::Int64 length = announced ? response.getContentLength64() : 0;
+    if (announced && length > 0 && static_cast<Poco::UInt64>(length) > bounds.maxReceivedBytes) {
+        TooLarge("received", bounds.maxReceivedBytes);
+    }
+    const std::optional<Poco::InflatingStreamBuf::StreamType> decoder = DecoderOf(response);
     std::string raw;
-    Poco::StreamCopier::copyToString(in, raw, static_cast<std::size_t>(kCopyBufferSize));
-    if (response.hasContentLength() && static_cast<Poco::Int64>(raw.size()) < response.getContentLength64()) {
-        throw Poco::IOException(Poco::format("The reply ended after %z of %Ld bytes.", raw.size(),
-                                             response.getContentLength64()));
-    }
-    const std::string encoding = Poco::toLower(Poco::trim(response.get("Content-Encoding", "")));
-    if (encoding.empty() || encoding == "identity") return raw;
-    Poco::InflatingStreamBuf::StreamType type;
-    if (encoding == "gzip" || encoding == "x-gzip") {
-        type = Poco::InflatingStreamBuf::STREAM_GZIP;
-    } else if (encoding == "deflate") {
-        type = Poco::InflatingStreamBuf::STREAM_ZLIB;
-    } else {
-        return raw;
-    }
-    std::istringstream compressed(raw);
-    Poco::InflatingInputStream inflater(compressed, type);
     std::string decoded;
-    Poco::StreamCopier::copyToString(inflater, decoded, static_cast<std::size_t>(kCopyBufferSize));
+    // Decoded as it arrives, so that the decoded bound holds while inflating.
+    CappedStringBuf decodedSink(decoded, bounds.maxDecodedBytes);
+    std::ostream decodedOut(&decodedSink);
+    std::optional<Poco::InflatingOutputStream> inflater;
+    if (decoder) {
+        inflater.emplace(decodedOut, *decoder);
+        inflater->exceptions(std::ios::badbit);
+    } else if (announced && length > 0) {
+        raw.reserve(static_cast<std::size_t>(length));
+    }
+    std::size_t received = 0;
+    char buffer[kCopyBufferSize];
+    for (;;) {
+        in.read(buffer, sizeof buffer);
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got == 0) break;
+        if (got > bounds.maxReceivedBytes - received) TooLarge("received", bounds.maxReceivedBytes);
+        received += got;
+        if (!inflater) {
+            raw.append(buffer, got);
+            continue;
+        }
+        try {
+            inflater->write(buffer, static_cast<std::streamsize>(got));
+        } catch (...) {
+            if (decodedSink.overrun()) TooLarge("decoded", bounds.maxDecodedBytes);
+            throw;
+        }
+        if (decodedSink.overrun()) TooLarge("decoded", bounds.maxDecodedBytes);
+    }
+    if (announced && static_cast<Poco::Int64>(received) < length) {
+        throw Poco::IOException(Poco::format("The reply ended after %z of %Ld bytes.", received, length));
+    }
+    if (!inflater) return raw;
+    try {
+        inflater->close();
+    } catch (...) {
+        if (decodedSink.overrun()) TooLarge("decoded", bounds.maxDecodedBytes);
+        throw;
+    }
+    if (decodedSink.overrun()) TooLarge("decoded", bounds.maxDecodedBytes);
     return decoded;
 }
 

@@ -9,6 +9,8 @@
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/URI.h>
 
+#include "exchange/ExchangeBounds.h"
+
 namespace lx::orvane {
 
 namespace api {
@@ -19,20 +21,27 @@ class RequestBase;
 extern const char* const kClientSessionAborted;
 
 // Sends the request and gives the reply body (decoded when the reply is gzip- or
-// deflate-encoded). "" without sending anything when the agent is asked to exit. Any failure is
-// logged as "<ClientSession> ..." and thrown as a Poco::Exception carrying that text; a reply
-// status other than 200 is logged and its body still returned.
+// deflate-encoded). "" without sending anything when the agent is asked to exit. The whole
+// exchange runs under an ExchangeDeadline of ExchangeTimeBound(settings) and its reply within the
+// default ReplyBounds. Any failure is logged as "<ClientSession> ..." and thrown as a
+// Poco::Exception carrying that text ("Timeout" past the deadline); a reply status other than
+// 200 is logged and its body still returned.
 std::string SendRequest(const Poco::URI& uri, api::RequestBase& request);
 
 // Sets the time-outs from the settings and sends the header and body; a connect time-out is
-// retried once with ConnectTimeoutRetry unless an abort came in.
+// retried once with ConnectTimeoutRetry unless an abort (or the exchange's deadline) came in.
 void SendWithRetry(Poco::Net::HTTPClientSession& session, Poco::Net::HTTPRequest& request,
                    const std::string& body);
 
 // Receives the reply on a session whose request went out: the whole body, decoded by its
-// Content-Encoding (gzip or deflate; anything else is taken as it is). Throws when the
-// connection ends before a Content-Length body is complete.
-std::string ReceiveReplyBody(Poco::Net::HTTPClientSession& session, Poco::Net::HTTPResponse& response);
+// Content-Encoding (gzip or deflate, inflated as it arrives; anything else is taken as it is).
+// Throws when the connection ends before a Content-Length body is complete, and a
+// Poco::Exception naming the bound ("The received reply is larger than N bytes.", "The decoded
+// reply is larger than N bytes.") as soon as the body passes one of the bounds; a Content-Length
+// past the bound fails before any of the body is read. Run it under an ExchangeDeadline so that a
+// slow peer cannot hold it.
+std::string ReceiveReplyBody(Poco::Net::HTTPClientSession& session, Poco::Net::HTTPResponse& response,
+                             const ReplyBounds& bounds);
 
 // The CertificateFile setting, "" when it is unset or empty.
 std::string GetCertificateFilePath();

@@ -111,10 +111,10 @@ bool CommandSetATask::run() {
         api::ClientReportRequest request = ReportFor(api::ClientReportRequest::kCommandSetA, *reply);
         ExecuteCommands(entries, request);
         request.collectMonitorData();
-        const std::string body = Exchange(request);
+        const ReceivedReply body = Exchange(request);
         RequireCommand(body, "ClientReport");
         api::ClientReportResponse next;
-        next.parse(body);
+        next.parse(body.document);
         ReportAccepted(entries);
         entries.clear();
         // Only a set B with records follows on; anything else ends the set.
@@ -134,19 +134,19 @@ bool CommandSetBTask::run() {
         api::ClientReportRequest request = ReportFor(api::ClientReportRequest::kCommandSetB, *reply);
         ExecuteCommands(entries, request);
         JudgeUploads(request, request.collectMonitorData());
-        std::string body;
+        ReceivedReply body;
         try {
             body = Exchange(request);
         } catch (const Poco::Exception&) {
             cancelAllCommands();
             throw;
         }
-        if (api::GetResponseCommandName(body) != "ClientReport") {
+        if (api::GetResponseCommandName(body.document) != "ClientReport") {
             cancelAllCommands();
             RequireCommand(body, "ClientReport");
         }
         api::ClientReportResponse next;
-        next.parse(body);
+        next.parse(body.document);
         ReportAccepted(entries);
     } catch (const Poco::Exception& e) {
         GetLogStream().error() << api::kTagCommandSetBTask << FailureMessage(e) << std::endl;

@@ -36,32 +36,31 @@ std::string MonitorName(const std::string& serial, const std::string& product) {
 
 }  // namespace
 
-std::string Exchange(api::RequestBase& request) {
-    std::string body = SendRequest(Poco::URI(GetConnectionRecord().URL.value), request);
+ReceivedReply Exchange(api::RequestBase& request) {
+    ReceivedReply reply;
+    const std::string body = SendRequest(Poco::URI(GetConnectionRecord().URL.value), request);
     LogReceivedBody(body);
-    return body;
+    reply.empty = body.empty();
+    reply.document.Parse(body);
+    return reply;
 }
 
-void RequireCommand(const std::string& body, const std::string& command) {
-    const std::string received = api::GetResponseCommandName(body);
-    if (received != command) throw Poco::Exception(Poco::format("Invalid command type received. <%s>", received));
+void RequireCommand(const ReceivedReply& body, const std::string& command) {
+    const std::string received = api::GetResponseCommandName(body.document);
+    if (received != command) throw Poco::Exception(Poco::format("Invalid command type received. <%s>", OneLineText(received)));
 }
 
-void LogReceivedBody(const std::string& body) {
-    std::string text = body;
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    LogDebugDocument("[Received XML data]\n", text);
-}
+void LogReceivedBody(const std::string& body) { LogDebugDocument("[Received XML data]\n", body, true); }
 
 bool RegisterPCTask::run() {
     bool result = true;
     try {
         api::RegisterPCRequest request;
-        const std::string body = Exchange(request);
-        if (body.empty()) throw Poco::Exception("Connection failed.");
+        const ReceivedReply body = Exchange(request);
+        if (body.empty) throw Poco::Exception("Connection failed.");
         RequireCommand(body, "RegisterPC");
         api::RegisterPCResponse reply;
-        reply.parse(body);
+        reply.parse(body.document);
         api::RegisterPCCommand command(&reply);
         const bool matches = reply.Command.value == command.name.value;
         if (!matches) GetLogStream().warning() << "<Command> No matching command type." << std::endl;
@@ -88,11 +87,11 @@ bool PCInfoTask::run() {
     status.Set(0);
     try {
         api::ClientReportRequest request(api::ClientReportRequest::kPCInfo, "", "");
-        const std::string body = Exchange(request);
-        if (body.empty()) throw Poco::Exception("Connection failed.");
+        const ReceivedReply body = Exchange(request);
+        if (body.empty) throw Poco::Exception("Connection failed.");
         RequireCommand(body, "ClientReport");
         api::ClientReportResponse reply;
-        reply.parse(body);
+        reply.parse(body.document);
         if (reply.Result.isSet && reply.Result.value == api::kResultConfigDeleted &&
             GetConfigRecord().ConnectionCode.value == "network") {
             GetLogStream().warning() << "<PCInfoTask> Config is deleted." << std::endl;
@@ -125,10 +124,10 @@ bool MonitorInfoTask::run() {
             detail.value ? api::ClientReportRequest::kDetailMonitorInfo : api::ClientReportRequest::kSimpleMonitorInfo;
         api::ClientReportRequest request(type, serial.value, product.value);
         if (!VoSucceeded(request.collectMonitorData())) throw Poco::Exception("Cannot get monitor info.");
-        const std::string body = Exchange(request);
+        const ReceivedReply body = Exchange(request);
         RequireCommand(body, "ClientReport");
         api::ClientReportResponse reply;
-        reply.parse(body);
+        reply.parse(body.document);
         const int32_t replyType = reply.ReplyType.value;
         if (reply.hasCommands() && (replyType == api::ClientReportResponse::kTypeCommandSetA ||
                                     replyType == api::ClientReportResponse::kTypeCommandSetB))

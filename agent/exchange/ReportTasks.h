@@ -57,13 +57,20 @@ bool RunCommandSet(api::ClientReportResponse& reply);
 void RunCommandSetUnderLock(api::ClientReportResponse& reply, const std::string& heldSerial,
                             const std::string& heldProduct);
 
-// Sends a request to the server of the connection record and writes the received body's debug
-// line; the failures of SendRequest go on.
-std::string Exchange(api::RequestBase& request);
+// A received body, parsed once for the command check and the reply; the body's text itself is
+// let go as soon as it is parsed.
+struct ReceivedReply {
+    bool empty = true;
+    lx::XMLDocument document;  // empty when the body is not XML
+};
+
+// Sends a request to the server of the connection record, writes the received body's debug
+// line and parses it; the failures of SendRequest go on.
+ReceivedReply Exchange(api::RequestBase& request);
 
 // Throws Poco::Exception "Invalid command type received. <name>" unless the body's Command is
 // the given one.
-void RequireCommand(const std::string& body, const std::string& command);
+void RequireCommand(const ReceivedReply& body, const std::string& command);
 
 // The debug line of a received body: "[Received XML data]\n" and the body without "\r".
 void LogReceivedBody(const std::string& body);

@@ -7,12 +7,17 @@
 
 #include "lx/orvane/Logger.h"
 #include "runtime/DateTimeText.h"
+#include "runtime/LogLine.h"
 
 namespace lx::orvane::api {
 
 std::string GetResponseCommandName(const std::string& body) {
     lx::XMLDocument document;
     if (!document.Parse(body)) return std::string();
+    return GetResponseCommandName(document);
+}
+
+std::string GetResponseCommandName(const lx::XMLDocument& document) {
     lx::XMLElement root = document.RootElement();
     if (root.IsNull()) return std::string();
     std::string name;
@@ -37,6 +42,10 @@ ResponseBase::~ResponseBase() = default;
 bool ResponseBase::parse(const std::string& body) {
     lx::XMLDocument document;
     if (!document.Parse(body)) return true;
+    return parse(document);
+}
+
+bool ResponseBase::parse(const lx::XMLDocument& document) {
     lx::XMLElement root = document.RootElement();
     if (root.IsNull()) return true;
     if (!parseHeader(root)) return false;
@@ -74,7 +83,7 @@ bool ResponseBase::parseHeader(lx::XMLElement root) {
         text.clear();
         message.GetText(text);
         Message.Set(text);
-        if (!text.empty()) GetLogStream().information() << "<Response> Message : " << text << std::endl;
+        if (!text.empty()) GetLogStream().information() << "<Response> Message : " << OneLineText(text) << std::endl;
     }
     return true;
 }

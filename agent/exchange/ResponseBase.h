@@ -21,6 +21,8 @@ constexpr uint32_t kResultConfigDeleted = 0x80000005u;
 
 // The text of the root's "Command" child; "" when the body is not XML or has none.
 std::string GetResponseCommandName(const std::string& body);
+// The same of a parsed body (an empty document for a body that is not XML).
+std::string GetResponseCommandName(const lx::XMLDocument& document);
 
 // Reads a Result text as an unsigned decimal number by stream extraction. False when extraction
 // reads no number (empty, "OK", out of range).
@@ -36,6 +38,9 @@ public:
     // True for a body that is not XML (nothing read); otherwise the header's and then the
     // value part's verdict.
     bool parse(const std::string& body);
+    // The same over the body parsed already, so that one parse serves the command check and
+    // the reply (an empty document for a body that is not XML).
+    bool parse(const lx::XMLDocument& document);
 
     // The value part; value may be a null handle.
     virtual bool parseValue(lx::XMLElement value) = 0;

@@ -6,6 +6,7 @@
 #include "lx/orvane/Logger.h"
 #include "runtime/AgentSettings.h"
 #include "runtime/ConnectionFiles.h"
+#include "runtime/LogLine.h"
 #include "voctl.h"
 
 namespace lx::orvane::api {
@@ -24,15 +25,16 @@ void ApplyReportRule(data::RemoteCommand::Request& report, int status, const std
                      const data::RemoteCommand::Response& record) {
     const std::string& serial = record.MonitorSerial.value;
     const std::string& product = record.MonitorProduct.value;
+    const std::string named = Poco::format("%s(%s)", OneLineText(product), OneLineText(serial));
     if (VoSucceeded(status)) {
-        GetLogStream().information() << tag << Poco::format("%s(%s) Command succeed.", product, serial) << std::endl;
+        GetLogStream().information() << tag << named << " Command succeed." << std::endl;
     } else {
         report.CommandResult.Set(kCommandResultFailure);
         report.AddParameter("VoError", status);
         int power = 0;
         VoCtrlGetPower(serial.c_str(), product.c_str(), &power);
         if (power == 0) report.AddParameter("LXNetError", kAgentErrorMonitorOff);
-        GetLogStream().error() << tag << Poco::format("%s(%s) Command failed.", product, serial) << std::endl;
+        GetLogStream().error() << tag << named << " Command failed." << std::endl;
     }
 }
 

@@ -39,11 +39,16 @@ bool ReadText(const lx::XMLElement& root, const char* name, lx::OptionalString& 
 
 std::string NotFound(const std::string& name) { return name + " tag is not found."; }
 
-void WriteDocument(const lx::XMLDocument& document, const std::string& path) {
-    // Printed whole before the file is touched; other programs may hold write access to the
-    // file but not to its folder, so it is rewritten where it stands.
+// Printed whole before the file is touched. The connection file is handed to the agent by other
+// programs, which may hold write access to the file but not to its folder: it is rewritten where
+// it stands. The agent's own configuration file is replaced whole, so that a crash or a full
+// disk can never leave it empty.
+enum class WriteMode { InPlace, Replace };
+
+void WriteDocument(const lx::XMLDocument& document, const std::string& path, WriteMode how) {
     const std::string text = document.Print(true);
-    WriteTextFile(path, text, 0644);
+    if (how == WriteMode::Replace) ReplaceTextFile(path, text, 0666);
+    else WriteTextFile(path, text, 0644);
     GrantEveryoneAccess(path);
 }
 
@@ -91,7 +96,7 @@ bool WriteConnectionRecord(const ConnectionRecord& record, const std::string& pa
         root.AddChildOptionalText("ConnectionCode", record.ConnectionCode);
         root.AddChildOptionalText("GroupName", record.GroupName);
         root.AddChildOptionalUnsigned("GroupID", record.GroupID);
-        WriteDocument(document, path);
+        WriteDocument(document, path, WriteMode::InPlace);
         return true;
     } catch (const Poco::Exception& e) {
         GetLogStream().error() << kConnectionTag << FailureMessage(e) << std::endl;
@@ -126,17 +131,17 @@ bool LoadConfigFile(ConfigRecord& record, const std::string& path) {
         } catch (const Poco::Exception&) {
         }
         if (!ReadText(root, "PCCode", record.PCCode)) throw Poco::Exception(NotFound("PCCode"), kExpectedFailure);
-        GetLogStream().information() << kConfigTag << "PCCode: " << record.PCCode.value << std::endl;
+        GetLogStream().information() << kConfigTag << "PCCode: " << OneLineText(record.PCCode.value) << std::endl;
         if (!ReadText(root, "ConnectionCode", record.ConnectionCode)) {
             throw Poco::Exception(NotFound("ConnectionCode"), kExpectedFailure);
         }
-        GetLogStream().information() << kConfigTag << "ConnectionCode: " << record.ConnectionCode.value << std::endl;
+        GetLogStream().information() << kConfigTag << "ConnectionCode: " << OneLineText(record.ConnectionCode.value) << std::endl;
         if (record.ConnectionCode.value != GetConnectionRecord().ConnectionCode.value) {
             Poco::File file(path);
             if (file.exists()) file.remove();
             throw Poco::Exception("Connection code is different from Connection file.", kExpectedFailure);
         }
-        GetLogStream().information() << kConfigTag << "Load: " << path << std::endl;
+        GetLogStream().information() << kConfigTag << "Load: " << OneLineText(path) << std::endl;
         return true;
     } catch (const Poco::FileNotFoundException& e) {
         GetLogStream().information() << kConfigTag << "No config: " << FailureMessage(e) << std::endl;
@@ -156,10 +161,10 @@ bool WriteConfigFile(const ConfigRecord& record, const std::string& path) {
         root.SetAttributeUnsigned("Version", record.Version.value);
         root.AddChildOptionalText("PCCode", record.PCCode);
         root.AddChildOptionalText("ConnectionCode", record.ConnectionCode);
-        GetLogStream().information() << kConfigTag << "PCCode: " << record.PCCode.value << std::endl;
-        GetLogStream().information() << kConfigTag << "ConnectionCode: " << record.ConnectionCode.value << std::endl;
-        WriteDocument(document, path);
-        GetLogStream().information() << kConfigTag << "Create: " << path << std::endl;
+        GetLogStream().information() << kConfigTag << "PCCode: " << OneLineText(record.PCCode.value) << std::endl;
+        GetLogStream().information() << kConfigTag << "ConnectionCode: " << OneLineText(record.ConnectionCode.value) << std::endl;
+        WriteDocument(document, path, WriteMode::Replace);
+        GetLogStream().information() << kConfigTag << "Create: " << OneLineText(path) << std::endl;
         return true;
     } catch (const Poco::Exception& e) {
         GetLogStream().error() << kConfigTag << FailureMessage(e) << std::endl;

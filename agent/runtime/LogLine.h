@@ -12,6 +12,11 @@ namespace lx::orvane {
 // text are removed first so that a whole XML document stays one line.
 std::string AddThreadIdPrefix(const std::string& text, bool strip = false);
 
+// A text from outside the agent (a server reply, a stored file) as it may appear inside one log
+// line: carriage returns and line feeds removed as for XML texts, every other C0 control byte and
+// DEL written as '?', so that the text can neither split the line nor imitate another.
+std::string OneLineText(const std::string& text);
+
 // The message of a caught failure as a log line shows it: the bare message for a failure the
 // agent raised itself, the exception's name and message for any other POCO failure.
 std::string FailureMessage(const Poco::Exception& failure);

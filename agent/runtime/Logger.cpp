@@ -74,35 +74,82 @@ Poco::AutoPtr<Poco::Channel> MaybeAsync(Poco::AutoPtr<Poco::Channel> channel, bo
     return new Poco::AsyncChannel(channel);
 }
 
-// POCO's log stream buffer hands each character back as a plain char, so a 0xFF byte reads as
-// end-of-file and leaves the stream failed: every later line of that thread would be lost. This
-// buffer passes each character on to POCO's and never reports a failure for a character.
-class SteadyLogBuf : public std::streambuf {
+// The log stream's buffer. POCO's own takes the characters one virtual call at a time and
+// hands each back as a plain char, so a 0xFF byte reads as end-of-file and leaves the stream
+// failed: every later line of that thread would be lost. This one takes whole pieces, never
+// reports a failure for a character, keeps nothing while the stream's priority is below the
+// logger's level, and sends each line to the logger as POCO's buffer does: at CR or LF, with the
+// stream's priority, empty lines dropped. The priority stays in POCO's buffer, which LogStream
+// sets directly.
+class LineLogBuf : public std::streambuf {
 public:
-    explicit SteadyLogBuf(std::streambuf* inner) : inner_(inner) {}
+    explicit LineLogBuf(Poco::LogStreamBuf& poco) : poco_(poco) {}
 
 protected:
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        if (!enabled()) return count;
+        const char* end = text + count;
+        for (const char* piece = text; piece < end;) {
+            const char* stop = piece;
+            while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
+            line_.append(piece, static_cast<std::size_t>(stop - piece));
+            if (stop == end) break;
+            emit();
+            piece = stop + 1;
+        }
+        return count;
+    }
     int_type overflow(int_type c) override {
         if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        inner_->sputc(traits_type::to_char_type(c));
+        const char one = traits_type::to_char_type(c);
+        xsputn(&one, 1);
         return traits_type::not_eof(c);
     }
-    int sync() override { return inner_->pubsync(); }
+    int sync() override { return 0; }
 
 private:
-    std::streambuf* inner_;
+    bool enabled() const { return poco_.logger().getLevel() >= poco_.getPriority(); }
+    void emit() {
+        if (line_.empty()) return;
+        Poco::Message message(poco_.logger().name(), line_, poco_.getPriority());
+        line_.clear();
+        poco_.logger().log(message);
+    }
+
+    Poco::LogStreamBuf& poco_;
+    std::string line_;
 };
 
-// A LogStream whose characters go through a SteadyLogBuf. Priorities still reach POCO's
-// buffer, which LogStream sets directly.
+// A LogStream whose characters go through a LineLogBuf.
 class AgentLogStream : public Poco::LogStream {
 public:
-    AgentLogStream() : Poco::LogStream(Poco::Logger::root(), Poco::Message::PRIO_INFORMATION, 255), steady_(rdbuf()) {
-        static_cast<std::ostream&>(*this).rdbuf(&steady_);
+    AgentLogStream()
+        : Poco::LogStream(Poco::Logger::root(), Poco::Message::PRIO_INFORMATION, 255), lines_(*LogIOS::rdbuf()) {
+        static_cast<std::ostream&>(*this).rdbuf(&lines_);
     }
 
 private:
-    SteadyLogBuf steady_;
+    LineLogBuf lines_;
+};
+
+// The log file keeps its access for every local user across rotations: a rotation opens a new
+// file with the process's default mode, so the grant follows each rotation (seen as the file
+// becoming smaller) as well as the first line.
+class SharedFileChannel : public Poco::FileChannel {
+public:
+    explicit SharedFileChannel(const std::string& path) : Poco::FileChannel(path), path_(path) {}
+    void log(const Poco::Message& message) override {
+        Poco::FileChannel::log(message);
+        const Poco::UInt64 now = size();
+        if (!opened_ || now < lastSize_) GrantEveryoneAccess(path_);
+        opened_ = true;
+        lastSize_ = now;
+    }
+
+private:
+    const std::string path_;
+    Poco::UInt64 lastSize_ = 0;
+    bool opened_ = false;
 };
 
 // Per-thread streams. A stream used after its thread's storage went away (a static destructor
@@ -128,7 +175,7 @@ void SetupLogger(const std::string& logFile, bool async, bool console) {
         splitter->addChannel(MaybeAsync(new Poco::ConsoleChannel, async));
     }
     if (!logFile.empty()) {
-        Poco::AutoPtr<Poco::FileChannel> file(new Poco::FileChannel(logFile));
+        Poco::AutoPtr<Poco::FileChannel> file(new SharedFileChannel(logFile));
         file->setProperty("rotation", "10 M");
         file->setProperty("archive", "number");
         file->setProperty("purgeCount", "5");
@@ -162,6 +209,17 @@ void ReleaseLogger() { Switch().swap(Poco::AutoPtr<Poco::Channel>()); }
 std::string AddThreadIdPrefix(const std::string& text, bool strip) {
     return "[Thread_ID: " + std::to_string(lx::platform::GetCurrentThreadId()) + "] " +
            (strip ? RemoveLineBreaks(text) : text);
+}
+
+std::string OneLineText(const std::string& text) {
+    std::string line;
+    line.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\r' || c == '\n') continue;
+        line += byte < 0x20 || byte == 0x7F ? '?' : c;
+    }
+    return line;
 }
 
 std::string FailureMessage(const Poco::Exception& failure) {

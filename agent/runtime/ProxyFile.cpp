@@ -71,7 +71,7 @@ bool LoadProxyFile(ProxyRecord& record, const std::string& path) {
     }
     Poco::LogStream& log = GetLogStream();
     if (!record.Host.value.empty() && record.Port.value != 0) {
-        log.information() << kProxyTag << "http://" << record.Host.value << ":" << record.Port.value << std::endl;
+        log.information() << kProxyTag << "http://" << OneLineText(record.Host.value) << ":" << record.Port.value << std::endl;
         bool credentials = !record.Username.value.empty() && !record.Password.value.empty();
         log.information() << kProxyTag << (credentials ? "Credentials have been set." : "No proxy credentials setting.")
                           << std::endl;

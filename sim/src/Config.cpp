@@ -30,12 +30,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <functional>
 #include <sstream>
 
 #include "World.h"
+#include "lx/platform/RegularFile.h"
 
 namespace lxsim::detail {
 
@@ -303,6 +303,9 @@ Screen ReadScreen(const tinyxml2::XMLElement* e) {
     return s;
 }
 
+// The most a configuration file may hold; a FIFO, a device or a larger file is a broken file.
+constexpr std::size_t kMaxConfigBytes = std::size_t{16} << 20;
+
 long long Stamp(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return -1;
@@ -371,20 +374,24 @@ bool InstallConfigText(const std::string& xml, std::string* error) {
 
 bool LoadConfigFile(const std::string& path, std::string* error) {
     State& s = S();
-    std::ifstream in(path, std::ios::binary);
-    const int openError = errno;
     // The stamp is taken first, so that a broken file is not retried until it changes.
     s.configPath = path;
     s.configStamp = Stamp(path);
-    if (!in) {
-        std::string why = std::string("cannot open: ") + std::strerror(openError);
-        s.configError = why;
-        if (error) *error = why;
-        return false;
+    std::string text;
+    int readError = 0;
+    std::string why;
+    using lx::platform::FileReadResult;
+    switch (lx::platform::ReadRegularFile(path, kMaxConfigBytes, true, text, &readError)) {
+    case FileReadResult::Read: return InstallConfigText(text, error);
+    case FileReadResult::NotFound:
+    case FileReadResult::CannotOpen: why = std::string("cannot open: ") + std::strerror(readError); break;
+    case FileReadResult::NotRegular: why = "cannot open: not a regular file"; break;
+    case FileReadResult::TooLarge: why = "cannot read: larger than " + std::to_string(kMaxConfigBytes) + " bytes"; break;
+    case FileReadResult::CannotRead: why = std::string("cannot read: ") + std::strerror(readError); break;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return InstallConfigText(text.str(), error);
+    s.configError = why;
+    if (error) *error = why;
+    return false;
 }
 
 void ReloadIfChanged() {

@@ -125,6 +125,10 @@ TEST_F(RuntimeFiles, WriteConnectionFileRoundTripsAndSharesTheFile) {
     EXPECT_NE(text.find("<Connection Version=\"1\">"), std::string::npos) << text;
     EXPECT_NE(text.find("<GroupID>0</GroupID>"), std::string::npos) << text;
     EXPECT_EQ(ModeOf(path), 0666u);
+    // Other programs may write the file but not its folder: it is rewritten where it stands.
+    const ino_t before = InodeOf(path);
+    ASSERT_TRUE(WriteConnectionFile(path.c_str(), "https://server/api", "CODE-1", "Group A", 0));
+    EXPECT_EQ(InodeOf(path), before);
 
     ConnectionRecord record;
     ASSERT_TRUE(LoadConnectionFile(record, path.string()));
@@ -182,15 +186,17 @@ TEST_F(RuntimeFiles, ConfigFileCases) {
     EXPECT_TRUE(Logged("[Information]\t<Config> No config: File not found: " + missing.string())) << LogText();
 }
 
-TEST_F(RuntimeFiles, WriteConfigFileRewritesInPlace) {
+TEST_F(RuntimeFiles, WriteConfigFileReplacesTheFileWhole) {
     const fs::path path = Write("config.xml", std::string(5000, 'x'));
     const ino_t before = InodeOf(path);
     ConfigRecord record;
     record.PCCode = "PC-42";
     record.ConnectionCode = "C1";
     ASSERT_TRUE(WriteConfigFile(record, path.string()));
-    EXPECT_EQ(InodeOf(path), before);  // other programs may write the file but not its folder
+    EXPECT_NE(InodeOf(path), before);  // a new file renamed over the old one
     EXPECT_EQ(ModeOf(path), 0666u);
+    for (const auto& entry : fs::directory_iterator(root_.path()))  // no temporary file left behind
+        EXPECT_FALSE(entry.path().filename().string().starts_with("config.xml.")) << entry.path();
     const std::string text = Read(path);
     EXPECT_TRUE(text.starts_with(kDeclaration));
     EXPECT_EQ(text.find("xxxx"), std::string::npos);

@@ -1,6 +1,7 @@
 // The log: channel tree, line format, rotation, whole lines from many threads, and a log that
 // keeps working after a channel failed.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -107,6 +108,7 @@ TEST_F(RuntimeLogger, AnyByteInALineKeepsTheStreamWorking) {
 
 TEST_F(RuntimeLogger, RotationPastTenMegabytesKeepsFiveArchives) {
     lx::orvane::ReleaseLogger();
+    const mode_t umaskBefore = umask(022);
     // Five archives already, the oldest marked, and a live file just past the limit.
     // Archive n is n + 1 hours old, as rotation would have left them.
     const auto now = fs::file_time_type::clock::now();
@@ -129,7 +131,10 @@ TEST_F(RuntimeLogger, RotationPastTenMegabytesKeepsFiveArchives) {
     EXPECT_EQ(Read(root_ / "test.log.1"), "archive 0\n");               // the others moved up one
     EXPECT_NE(LogText().find("fresh line"), std::string::npos);
     EXPECT_LT(fs::file_size(logFile_), 1024u);
+    // The new file is shared with every local user as the first one was, whatever the umask.
+    EXPECT_EQ(fs::status(logFile_).permissions() & fs::perms::all, static_cast<fs::perms>(0666));
     for (const auto& name : archives) EXPECT_NE(Read(root_ / name), "archive 4\n");  // the oldest is gone
+    umask(umaskBefore);
 }
 
 TEST_F(RuntimeLogger, ManyThreadsLoseNoLineAndSplitNone) {

@@ -61,6 +61,8 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        const std::string err = (root_ / "stderr.txt").string();
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         EXPECT_EQ(posix_spawn(&pid, LX_ORVANE_BINARY, &actions, nullptr, argv, environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         started_.push_back(pid);
@@ -209,6 +211,49 @@ TEST_F(HostProcessTest, KilledInstanceDoesNotBlockTheNext) {
     EXPECT_EQ(WaitExit(second, 200ms), -1);
     kill(second, SIGTERM);
     EXPECT_EQ(WaitExit(second, 2s), 0);
+}
+
+TEST_F(HostProcessTest, AnUnusableLockFileIsNamedWithItsCause) {
+    const std::filesystem::path lock = root_ / "lock" / "LXOrvane";
+    const struct {
+        const char* name;
+        void (*plant)(const std::filesystem::path&);
+        const char* cause;
+    } cases[] = {
+        {"fifo", [](const std::filesystem::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
+        {"symlink", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/null", p); },
+         "Too many levels of symbolic links"},
+        {"missing folder", [](const std::filesystem::path& p) { std::filesystem::remove_all(p.parent_path()); },
+         "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(lock.parent_path());
+        std::filesystem::remove(lock);
+        std::filesystem::remove(root_ / "stderr.txt");
+        c.plant(lock);
+        EXPECT_EQ(WaitExit(Start(), 5s), 255);
+        EXPECT_EQ(Read(root_ / "stderr.txt"),
+                  "LXOrvane: cannot use the instance lock file " + lock.string() + ": " + c.cause + "\n");
+    }
+}
+
+TEST_F(HostProcessTest, FifosInPlaceOfItsFilesNeitherHoldNorStopTheAgent) {
+    const std::filesystem::path data = root_ / "pd" / "DORV" / "Lumivex Orvane";
+    std::filesystem::create_directories(data);
+    for (const std::filesystem::path& path : {data / "Connection.xml", data / "detail_config.xml", root_ / "sim.xml"}) {
+        std::filesystem::remove(path);
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+    }
+    const pid_t pid = Start();
+    WaitStarted();
+    EXPECT_NE(Log().find("[Error]\t<Connection> Cannot open file: " + (data / "Connection.xml").string() +
+                         ": not a regular file"),
+              std::string::npos)
+        << Log();
+    EXPECT_NE(Read(root_ / "stderr.txt").find("not a regular file"), std::string::npos);  // the simulator's line
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 10s), 0);
 }
 
 }  // namespace

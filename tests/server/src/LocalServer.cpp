@@ -79,6 +79,23 @@ struct LocalServer::Impl {
         return !stopSignal.wait_for(lock, delay, [&] { return stopping; });
     }
 
+    void sendPieces(const Reply& reply, Poco::Net::StreamSocket& socket) {
+        for (std::size_t index = 0;; ++index) {
+            if (index > 0 && !sleepFor(reply.pieceInterval)) return;
+            const std::optional<std::string> piece = reply.pieces(index);
+            if (!piece) return;
+            try {
+                for (std::size_t done = 0; done < piece->size();) {
+                    const int n = socket.sendBytes(piece->data() + done, static_cast<int>(piece->size() - done));
+                    if (n <= 0) return;
+                    done += static_cast<std::size_t>(n);
+                }
+            } catch (const Poco::Exception&) {
+                return;  // the peer has gone
+            }
+        }
+    }
+
     Reply choose(const RecordedRequest& request) {
         std::function<std::optional<Reply>(const RecordedRequest&)> ask;
         {
@@ -132,6 +149,11 @@ struct LocalServer::Impl {
         }
         if (reply.raw) {
             SendAll(socket, *reply.raw);
+            ShutDown(socket);
+            return;
+        }
+        if (reply.pieces) {
+            sendPieces(reply, socket);
             ShutDown(socket);
             return;
         }

@@ -8,6 +8,7 @@
 // connection, or a raw reply text written as it is).
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -110,6 +111,11 @@ struct Reply {
     std::optional<std::size_t> closeAfterBodyBytes;  // announce the whole body, send this many bytes, close
     std::optional<std::string> raw;                  // written to the connection as it is, then closed
     bool closeWithoutReply = false;                  // read the request, close, send nothing
+    // Written to the connection as it is, piece after piece (the argument counts from 0) with
+    // pieceInterval between them, until it gives nullopt, the peer goes or the server stops;
+    // then closed. For replies that never end (HostileReplies.h).
+    std::function<std::optional<std::string>(std::size_t)> pieces;
+    std::chrono::milliseconds pieceInterval{0};
 
     static Reply Xml(std::string body, int status = 200);
     static Reply Raw(std::string text);
