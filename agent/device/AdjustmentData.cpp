@@ -21,9 +21,9 @@
 #include "device/VoErrorException.h"
 #include "lx/XML.h"
 #include "lx/orvane/Logger.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/DataFolder.h"
-#include "runtime/TextFile.h"
+#include "base/AgentSettings.h"
+#include "base/DataFolder.h"
+#include "base/TextFile.h"
 #include "voctl.h"
 
 namespace lx::orvane {

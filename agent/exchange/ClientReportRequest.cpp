@@ -11,7 +11,7 @@
 #include "lx/orvane/Logger.h"
 #include "lx/orvane/data/PCInfo.h"
 #include "lx/profile/MonitorResolution.h"
-#include "runtime/LogLine.h"
+#include "base/LogLine.h"
 #include "voctl.h"
 
 namespace lx::orvane::api {

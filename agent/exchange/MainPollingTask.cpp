@@ -6,11 +6,11 @@
 #include <Poco/NotificationCenter.h>
 
 #include "lx/orvane/Logger.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/ConnectionFiles.h"
-#include "runtime/LogLine.h"
-#include "runtime/Notifications.h"
-#include "runtime/ProxyFile.h"
+#include "base/AgentSettings.h"
+#include "base/ConnectionFiles.h"
+#include "base/LogLine.h"
+#include "exchange/Notifications.h"
+#include "base/ProxyFile.h"
 
 namespace lx::orvane::task {
 

@@ -5,7 +5,7 @@
 #include "exchange/DebugText.h"
 #include "lx/orvane/Logger.h"
 #include "lx/orvane/data/PCInfo.h"
-#include "runtime/LogLine.h"
+#include "base/LogLine.h"
 
 namespace lx::orvane::api {
 

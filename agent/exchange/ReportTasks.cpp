@@ -16,9 +16,9 @@
 #include "exchange/SimpleCommands.h"
 #include "exchange/DebugText.h"
 #include "lx/orvane/Logger.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/ConnectionFiles.h"
-#include "runtime/LogLine.h"
+#include "base/AgentSettings.h"
+#include "base/ConnectionFiles.h"
+#include "base/LogLine.h"
 #include "voctl.h"
 
 namespace lx::orvane::task {

@@ -6,7 +6,7 @@
 #include <Poco/Timestamp.h>
 
 #include "lx/orvane/Logger.h"
-#include "runtime/DateTimeText.h"
+#include "base/DateTimeText.h"
 
 namespace lx::orvane::api {
 

@@ -4,8 +4,8 @@
 
 #include "device/VoErrorException.h"
 #include "lx/orvane/Logger.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/ConnectionFiles.h"
+#include "base/AgentSettings.h"
+#include "base/ConnectionFiles.h"
 #include "voctl.h"
 
 namespace lx::orvane::api {

@@ -11,9 +11,9 @@
 #include "device/EnumerateMonitors.h"
 #include "exchange/SessionHolder.h"
 #include "lx/orvane/Logger.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/DataFolder.h"
-#include "runtime/LogLine.h"
+#include "base/AgentSettings.h"
+#include "base/DataFolder.h"
+#include "base/LogLine.h"
 #include "torve/Torve.h"
 #include "voctl.h"
 

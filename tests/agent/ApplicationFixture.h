@@ -14,7 +14,7 @@
 #include "TempDir.h"
 #include "lx/orvane/Application.h"
 #include "lxsim/Control.h"
-#include "runtime/LoopTask.h"
+#include "exchange/LoopTask.h"
 
 namespace lxtest {
 

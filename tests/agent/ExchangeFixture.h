@@ -10,9 +10,9 @@
 #include "exchange/RequestBase.h"
 #include "exchange/SessionHolder.h"
 #include "lx/orvane/AgentFiles.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/ConnectionFiles.h"
-#include "runtime/ProxyFile.h"
+#include "base/AgentSettings.h"
+#include "base/ConnectionFiles.h"
+#include "base/ProxyFile.h"
 
 namespace lxtest {
 

@@ -23,8 +23,8 @@
 #include "lx/orvane/data/PCInfo.h"
 #include "lx/orvane/data/RemoteCommand.h"
 #include "lx/orvane/data/SelfCalibrationResult.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/ConnectionFiles.h"
+#include "base/AgentSettings.h"
+#include "base/ConnectionFiles.h"
 
 using lx::XMLDocument;
 using lx::XMLElement;

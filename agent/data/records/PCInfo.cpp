@@ -7,8 +7,8 @@
 #include <pobra.h>
 
 #include "lx/orvane/data/RemoteCommand.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/ConnectionFiles.h"
+#include "base/AgentSettings.h"
+#include "base/ConnectionFiles.h"
 
 namespace lx::orvane::data {
 

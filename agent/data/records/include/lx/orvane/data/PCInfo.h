@@ -6,7 +6,7 @@
 #include <Poco/Net/IPAddress.h>
 
 #include "lx/DataObject.h"
-#include "runtime/Version.h"
+#include "base/Version.h"
 
 namespace lx::orvane::data {
 

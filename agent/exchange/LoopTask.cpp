@@ -1,13 +1,13 @@
-#include "runtime/LoopTask.h"
+#include "exchange/LoopTask.h"
 
 #include <Poco/NotificationCenter.h>
 
 #include "exchange/SessionHolder.h"
 #include "lx/orvane/Logger.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/ConnectionFiles.h"
-#include "runtime/Notifications.h"
-#include "runtime/ProxyFile.h"
+#include "base/AgentSettings.h"
+#include "base/ConnectionFiles.h"
+#include "exchange/Notifications.h"
+#include "base/ProxyFile.h"
 
 namespace lx::orvane {
 

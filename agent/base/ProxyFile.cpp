@@ -1,4 +1,4 @@
-#include "runtime/ProxyFile.h"
+#include "base/ProxyFile.h"
 
 #include <openssl/rand.h>
 
@@ -13,9 +13,9 @@
 #include "lx/XML.h"
 #include "lx/orvane/AgentFiles.h"
 #include "lx/orvane/Logger.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/LogLine.h"
-#include "runtime/TextFile.h"
+#include "base/AgentSettings.h"
+#include "base/LogLine.h"
+#include "base/TextFile.h"
 
 namespace lx::orvane {
 namespace {

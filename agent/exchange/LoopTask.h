@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "exchange/TaskBase.h"
-#include "runtime/CriticalSection.h"
+#include "base/CriticalSection.h"
 
 namespace lx::orvane {
 
