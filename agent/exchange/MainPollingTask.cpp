@@ -27,13 +27,6 @@ private:
     CriticalSectionImpl* lock_;
 };
 
-// The agent loop runs this task: registered when the library is loaded, before any application
-// object exists.
-const bool registeredAsLoopTask = [] {
-    SetLoopTaskFactory([] { return std::unique_ptr<LoopTask>(new MainPollingTask); });
-    return true;
-}();
-
 }  // namespace
 
 MainPollingTask::MainPollingTask()
