@@ -12,6 +12,7 @@
 #include "device/VoErrorException.h"
 #include "exchange/ClientReportRequest.h"
 #include "exchange/ClientSession.h"
+#include "exchange/HostFacts.h"
 #include "exchange/RegisterPCRequest.h"
 #include "exchange/SimpleCommands.h"
 #include "exchange/DebugText.h"
@@ -54,7 +55,7 @@ void LogReceivedBody(const std::string& body) {
 bool RegisterPCTask::run() {
     bool result = true;
     try {
-        api::RegisterPCRequest request;
+        api::RegisterPCRequest request(GatherHostFacts());
         const std::string body = Exchange(request);
         if (body.empty()) throw Poco::Exception("Connection failed.");
         RequireCommand(body, "RegisterPC");
@@ -85,7 +86,7 @@ bool RegisterPCTask::run() {
 bool PCInfoTask::run() {
     status.Set(0);
     try {
-        api::ClientReportRequest request(api::ClientReportRequest::kPCInfo, "", "");
+        api::ClientReportRequest request(api::ClientReportRequest::kPCInfo, "", "", host);
         const std::string body = Exchange(request);
         if (body.empty()) throw Poco::Exception("Connection failed.");
         RequireCommand(body, "ClientReport");
@@ -121,7 +122,7 @@ bool MonitorInfoTask::run() {
     try {
         const int32_t type =
             detail.value ? api::ClientReportRequest::kDetailMonitorInfo : api::ClientReportRequest::kSimpleMonitorInfo;
-        api::ClientReportRequest request(type, serial.value, product.value);
+        api::ClientReportRequest request(type, serial.value, product.value, host);
         if (!VoSucceeded(request.collectMonitorData())) throw Poco::Exception("Cannot get monitor info.");
         const std::string body = Exchange(request);
         RequireCommand(body, "ClientReport");
@@ -172,7 +173,8 @@ bool ClientReportTask::run() {
     failed.Set(false);
     status.Set(0);
     try {
-        PCInfoTask pcInfo;
+        const data::HostFacts host = GatherHostFacts();
+        PCInfoTask pcInfo(host);
         pcInfo.run();
         if (pcInfo.status.value == 1) {
             status.Set(1);
@@ -201,7 +203,7 @@ bool ClientReportTask::run() {
                     throw Poco::Exception("Failed to get status.", 0);
                 if (power == 0) throw Poco::Exception("Power is off.", kExpectedCondition);
                 if (detail.value) control->setSelfCalibrationClock();
-                MonitorInfoTask report(serial, product, detail.value);
+                MonitorInfoTask report(serial, product, detail.value, host);
                 report.run();
                 if (report.failed.value()) throw Poco::Exception("Session failed.", 0);
                 GetLogStream().information() << "<MonitorInfo> " << name << " Session succeed." << std::endl;

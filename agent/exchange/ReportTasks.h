@@ -1,9 +1,11 @@
 #pragma once
 // The exchanges of an acting tick: registration, the PC report and one report per monitor.
 #include <string>
+#include <utility>
 
 #include "exchange/ResponseBase.h"
 #include "exchange/TaskBase.h"
+#include "lx/orvane/data/PCInfo.h"
 
 namespace lx::orvane::task {
 
@@ -18,23 +20,28 @@ public:
 // Reports the PC. Status 1 when the server says this PC's configuration was deleted.
 class PCInfoTask : public TaskBase {
 public:
-    PCInfoTask() : TaskBase("PCInfoTask") {}
+    explicit PCInfoTask(data::HostFacts roundHost) : TaskBase("PCInfoTask"), host(std::move(roundHost)) {}
     bool run() override;
+
+    data::HostFacts host;
 };
 
 // Reports one monitor (simple or detailed) and hands the reply's commands on.
 class MonitorInfoTask : public TaskBase {
 public:
-    MonitorInfoTask(const std::string& serial, const std::string& product, bool detail)
-        : TaskBase("MonitorInfoTask"), serial(serial, true), product(product, true), detail(detail, true) {}
+    MonitorInfoTask(const std::string& serial, const std::string& product, bool detail, data::HostFacts roundHost)
+        : TaskBase("MonitorInfoTask"), serial(serial, true), product(product, true), detail(detail, true),
+          host(std::move(roundHost)) {}
     bool run() override;
 
     lx::OptionalString serial;
     lx::OptionalString product;
     lx::OptionalBool detail;
+    data::HostFacts host;
 };
 
-// Reports the PC, then each monitor that can be locked, is on and is not self-calibrating.
+// Reports the PC, then each monitor that can be locked, is on and is not self-calibrating; the
+// host's facts are gathered once for the whole round.
 // Detailed reports follow a start and a report with a failed monitor, at most three in a row.
 class ClientReportTask : public TaskBase {
 public:
