@@ -226,7 +226,7 @@ int ReadCalDataBlockDigest(const std::string& serial, const std::string& product
                            std::vector<uint8_t>& digest) {
     const char* s = serial.c_str();
     const char* p = product.c_str();
-    try {
+    return VoGuard([&] {
         digest.clear();
         const unsigned blockSize = CheckedBlockSize(s, p, block);
         std::vector<uint8_t> head(std::min(kHeaderProbeLength, blockSize), 0);
@@ -234,15 +234,13 @@ int ReadCalDataBlockDigest(const std::string& serial, const std::string& product
         VO_CHECK(status);
         if (head[0] == 1 && !EmptyMark(ReadLE16(&head[1]))) digest.assign(head.begin() + 8, head.begin() + 40);
         return status;
-    } catch (const VoErrorException& e) {
-        return e.code();
-    }
+    });
 }
 
 int ReadCalDataBlockText(const std::string& serial, const std::string& product, int block, std::string& text) {
     const char* s = serial.c_str();
     const char* p = product.c_str();
-    try {
+    const int result = VoGuard([&] {
         text.clear();
         const unsigned blockSize = CheckedBlockSize(s, p, block);
         std::vector<uint8_t> head(std::min(kHeaderProbeLength, blockSize), 0);
@@ -261,28 +259,23 @@ int ReadCalDataBlockText(const std::string& serial, const std::string& product, 
             VO_FAIL(e.displayText());
         }
         return status;
-    } catch (const VoErrorException& e) {
-        text.clear();
-        return e.code();
-    }
+    });
+    if (!VoSucceeded(result)) text.clear();
+    return result;
 }
 
 int WriteCalDataBlock(const std::string& serial, const std::string& product, int block,
                       const std::vector<uint8_t>& digest, const std::string& text) {
     const char* s = serial.c_str();
     const char* p = product.c_str();
-    try {
+    return VoGuard([&] {
         const std::vector<uint8_t> bytes = BuildBlock(digest, Deflate(text), false);
         const unsigned blockSize = CheckedBlockSize(s, p, block);
         if (bytes.size() > blockSize) VO_FAIL("The block text does not fit the block.");
         const int status = VoCtrlFSSetCalDataData(s, p, block, bytes.data(), static_cast<unsigned>(bytes.size()));
         VO_CHECK(status);
         return status;
-    } catch (const VoErrorException& e) {
-        return e.code();
-    } catch (const Poco::Exception&) {
-        return kVoFailure;
-    }
+    });
 }
 
 // ---- Backup files ----
@@ -331,7 +324,7 @@ bool ReadAdjustmentDataFile(const std::string& serial, const std::string& produc
 int WriteAdjustmentDataFile(const std::string& serial, const std::string& product, int block,
                             const std::vector<uint8_t>& digest, const std::string& text) {
     const std::string path = GetAdjustmentDataPath(serial, product, block);
-    try {
+    return VoGuard([&] {
         if (path.empty()) VO_FAIL("The monitor's identity cannot name a backup file.");
         const std::string cipher = FileCipher()->encryptString(text, Poco::Crypto::Cipher::ENC_BINHEX_NO_LF);
         if (cipher.empty()) return 0;
@@ -339,11 +332,7 @@ int WriteAdjustmentDataFile(const std::string& serial, const std::string& produc
         WriteTextFile(path, std::string(bytes.begin(), bytes.end()), 0644);
         GrantEveryoneAccess(path);
         return 0;
-    } catch (const VoErrorException& e) {
-        return e.code();
-    } catch (const std::exception&) {
-        return kVoFailure;
-    }
+    });
 }
 
 // ---- Splitting and merging ----
@@ -416,7 +405,7 @@ void MonitorControl::cacheMonitorInfo(const std::string& text) {
 int MonitorControl::ReadSingleBlock(std::vector<uint8_t>& block) {
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
-    try {
+    return VoGuard([&] {
         unsigned blockSize = 0, blockCount = 0;
         VO_CHECK(VoCtrlFSGetCalDataSize(s, p, &blockSize, &blockCount));
         if (blockSize < 3 || blockCount == 0) VO_FAIL("The calibration-data store is unusable.");
@@ -424,15 +413,13 @@ int MonitorControl::ReadSingleBlock(std::vector<uint8_t>& block) {
         const int status = VoCtrlFSGetCalDataData(s, p, 0, block.data(), blockSize);
         VO_CHECK(status);
         return status;
-    } catch (const VoErrorException& e) {
-        return e.code();
-    }
+    });
 }
 
 int MonitorControl::WriteSingleBlock(const std::vector<uint8_t>& compressed) {
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
-    try {
+    return VoGuard([&] {
         unsigned blockSize = 0, blockCount = 0;
         VO_CHECK(VoCtrlFSGetCalDataSize(s, p, &blockSize, &blockCount));
         if (blockSize < 3 || blockCount == 0) VO_FAIL("The calibration-data store is unusable.");
@@ -446,9 +433,7 @@ int MonitorControl::WriteSingleBlock(const std::vector<uint8_t>& compressed) {
         const int status = VoCtrlFSSetCalDataData(s, p, 0, block.data(), blockSize);
         VO_CHECK(status);
         return status;
-    } catch (const VoErrorException& e) {
-        return e.code();
-    }
+    });
 }
 
 int MonitorControl::readSingleBlockDocument(std::string& text) {

@@ -47,3 +47,21 @@ void WarnInvalidContrastV5(const std::string& product, const std::string& serial
 
 // A failure the agent detects itself (status kVoFailure).
 #define VO_FAIL(message) ::lx::orvane::ThrowVoFailure((message), __LINE__)
+
+namespace lx::orvane {
+
+// The failure boundary of a monitor-control operation written as the happy path: the operation's
+// own status; the status a VoErrorException carries (VO_CHECK and VO_FAIL have written their
+// line); kVoFailure for any other exception.
+template <class F>
+int VoGuard(F&& operation) noexcept {
+    try {
+        return operation();
+    } catch (const VoErrorException& e) {
+        return e.code();
+    } catch (...) {
+        return kVoFailure;
+    }
+}
+
+}  // namespace lx::orvane

@@ -1,8 +1,5 @@
 #include "exchange/MainPollingTask.h"
 
-#include <exception>
-
-#include <Poco/Exception.h>
 #include <Poco/NotificationCenter.h>
 
 #include "lx/orvane/Logger.h"
@@ -35,12 +32,8 @@ MainPollingTask::MainPollingTask()
 bool MainPollingTask::run() {
     try {
         return tick();
-    } catch (const Poco::Exception& e) {
-        GetLogStream().error() << "<Application> Tick failed: " << FailureMessage(e) << std::endl;
-    } catch (const std::exception& e) {
-        GetLogStream().error() << "<Application> Tick failed: " << e.what() << std::endl;
     } catch (...) {
-        GetLogStream().error() << "<Application> Tick failed." << std::endl;
+        LogCurrentFailure("<Application> Tick failed: ", "<Application> Tick failed.");
     }
     return true;
 }

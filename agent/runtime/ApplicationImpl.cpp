@@ -138,12 +138,8 @@ void ApplicationImpl::tick() {
     }
     try {
         if (!task.run()) task.failed.Set(true);
-    } catch (const Poco::Exception& e) {
-        GetLogStream().error() << "<Application> " << FailureMessage(e) << std::endl;
-    } catch (const std::exception& e) {
-        GetLogStream().error() << "<Application> " << e.what() << std::endl;
     } catch (...) {
-        GetLogStream().error() << "<Application> Unknown exception in the tick." << std::endl;
+        LogCurrentFailure("<Application> ", "<Application> Unknown exception in the tick.");
     }
     task.busy.store(false);
     if (ExitRequested.load()) {
