@@ -12,8 +12,6 @@
 #include <zlib.h>
 
 #include <Poco/Crypto/Cipher.h>
-#include <Poco/Crypto/CipherFactory.h>
-#include <Poco/Crypto/CipherKey.h>
 #include <Poco/Exception.h>
 
 #include "device/ColorVocabulary.h"
@@ -23,6 +21,7 @@
 #include "lx/orvane/Logger.h"
 #include "base/AgentSettings.h"
 #include "base/DataFolder.h"
+#include "base/FileCipher.h"
 #include "base/TextFile.h"
 #include "voctl.h"
 
@@ -103,14 +102,6 @@ unsigned CheckedBlockSize(const char* s, const char* p, int block) {
     if (block < 0 || static_cast<unsigned>(block) >= blockCount) ThrowVoError(kVoOutOfRange, __LINE__);
     if (blockSize < kBlockHeaderLength) VO_FAIL("The calibration-data store is too small.");
     return blockSize;
-}
-
-Poco::Crypto::Cipher::Ptr FileCipher() {
-    const std::string& key = GetAgentSettings().FileCipherKey.value;
-    if (key.size() != kFileCipherKeyLength) throw Poco::InvalidArgumentException("The file cipher key is not 32 bytes.");
-    Poco::Crypto::CipherKey cipherKey("aes-256-ecb", Poco::Crypto::CipherKey::ByteVec(key.begin(), key.end()),
-                                      Poco::Crypto::CipherKey::ByteVec());
-    return Poco::Crypto::CipherFactory::defaultFactory().createCipher(cipherKey);
 }
 
 bool SafeIdentityPart(const std::string& text) {

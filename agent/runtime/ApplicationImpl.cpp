@@ -21,8 +21,6 @@ namespace lx::orvane {
 
 namespace {
 
-constexpr std::int32_t kTorveInfo = static_cast<std::int32_t>(0x80000006u);
-
 // Marks the loop ended on every way out of it, an exception included.
 class LoopEnd {
 public:
@@ -98,7 +96,7 @@ int ApplicationImpl::runLoop() {
     if (settings.EnableMonitorManagement.value) {
         EnumerateMonitors(true);
         const std::int32_t result = TRVInit();
-        if (result < 0 && result != kTorveInfo) {
+        if (result < 0 && result != TRV_INFO) {
             GetLogStream().error() << "<Application> Initialization error : " << static_cast<std::uint32_t>(result)
                                    << std::endl;
         }
