@@ -3,16 +3,20 @@
 // records reset, short time-outs, and a request whose document the test chooses.
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 
 #include "RuntimeFixture.h"
+#include "device/EnumerateMonitors.h"
 #include "exchange/RequestBase.h"
 #include "exchange/SessionHolder.h"
 #include "lx/orvane/AgentFiles.h"
 #include "base/AgentSettings.h"
 #include "base/ConnectionFiles.h"
 #include "base/ProxyFile.h"
+#include "lxsim/Control.h"
+#include "torve/Torve.h"
 
 namespace lxtest {
 
@@ -78,6 +82,30 @@ protected:
     }
 
     ScopedEnv lockDir_;
+};
+
+// ExchangeTest over the three simulated monitors of exchange/three-monitors.xml, enumerated, with
+// the lock library up, the agent's files in the root and sub-polling off.
+class ExchangeMonitorsTest : public ExchangeTest {
+protected:
+    void SetUp() override {
+        ExchangeTest::SetUp();
+        lxsim::World::reset();
+        std::string error;
+        ASSERT_TRUE(lxsim::World::loadConfig(DataFile("exchange/three-monitors.xml").string(), &error)) << error;
+        TRVInit();
+        lx::orvane::EnumerateMonitors(true);
+        auto& settings = lx::orvane::GetAgentSettings();
+        settings.ConfigFile.Set((root_ / "config.xml").string());
+        settings.ConnectionFile.Set((root_ / "Connection.xml").string());
+        settings.ProxyFile.Set((root_ / "Proxy.xml").string());
+        settings.EnableSubMonitoring.Set(false);
+    }
+    void TearDown() override {
+        if (HasFailure()) std::cerr << LogText();
+        TRVRelease();
+        ExchangeTest::TearDown();
+    }
 };
 
 // A small report document.

@@ -1,19 +1,15 @@
 // The host's facts of a report round: gathered once per round and carried by every report of
 // that round, over three simulated monitors and the real local server.
 #include <atomic>
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include <Poco/Net/NetException.h>
 
 #include "ExchangeFixture.h"
-#include "device/EnumerateMonitors.h"
 #include "exchange/HostFacts.h"
 #include "exchange/ReportTasks.h"
-#include "lxsim/Control.h"
 #include "lxtest/server/LocalServer.h"
-#include "torve/Torve.h"
 
 namespace lxtest {
 namespace {
@@ -21,18 +17,10 @@ namespace {
 using lxtest::server::LocalServer;
 using Poco::Net::IPAddress;
 
-class ExchangeHostFacts : public ExchangeTest {
+class ExchangeHostFacts : public ExchangeMonitorsTest {
 protected:
     void SetUp() override {
-        ExchangeTest::SetUp();
-        lxsim::World::reset();
-        std::string error;
-        ASSERT_TRUE(lxsim::World::loadConfig(DataFile("exchange/three-monitors.xml").string(), &error)) << error;
-        TRVInit();
-        lx::orvane::EnumerateMonitors(true);
-        auto& settings = lx::orvane::GetAgentSettings();
-        settings.ConfigFile.Set((root_ / "config.xml").string());
-        settings.EnableSubMonitoring.Set(false);
+        ExchangeMonitorsTest::SetUp();
         lx::orvane::GetConnectionRecord().URL.Set(server_.url());
         lx::orvane::GetConnectionRecord().ConnectionCode.Set("C1");
         lx::orvane::GetConfigRecord().PCCode.Set("PC-1");
@@ -44,9 +32,7 @@ protected:
     }
     void TearDown() override {
         lx::orvane::SetInterfaceListingForTesting({});
-        if (HasFailure()) std::cerr << LogText();
-        TRVRelease();
-        ExchangeTest::TearDown();
+        ExchangeMonitorsTest::TearDown();
     }
 
     // The IPAddress of every report of one round of the report task.

@@ -37,27 +37,8 @@ const char* const kG5 = "10000001";
 const char* const kV5 = "20000002";
 const char* const kPlain = "30000003";
 
-class ExchangeTasks : public ExchangeTest {
+class ExchangeTasks : public ExchangeMonitorsTest {
 protected:
-    void SetUp() override {
-        ExchangeTest::SetUp();
-        lxsim::World::reset();
-        std::string error;
-        ASSERT_TRUE(lxsim::World::loadConfig(DataFile("exchange/three-monitors.xml").string(), &error)) << error;
-        TRVInit();
-        lx::orvane::EnumerateMonitors(true);
-        auto& settings = lx::orvane::GetAgentSettings();
-        settings.ConfigFile.Set((root_ / "config.xml").string());
-        settings.ConnectionFile.Set((root_ / "Connection.xml").string());
-        settings.ProxyFile.Set((root_ / "Proxy.xml").string());
-        settings.EnableSubMonitoring.Set(false);
-    }
-    void TearDown() override {
-        if (HasFailure()) std::cerr << LogText();
-        TRVRelease();
-        ExchangeTest::TearDown();
-    }
-
     void Connect(const LocalServer& server, const std::string& code = "C1") {
         ASSERT_TRUE(lx::orvane::WriteConnectionRecord(
             [&] {
