@@ -8,8 +8,6 @@
 #include <zlib.h>
 
 #include <Poco/Crypto/Cipher.h>
-#include <Poco/Crypto/CipherFactory.h>
-#include <Poco/Crypto/CipherKey.h>
 #include <Poco/Exception.h>
 
 #include "device/ColorVocabulary.h"
@@ -17,9 +15,10 @@
 #include "device/VoErrorException.h"
 #include "lx/XML.h"
 #include "lx/orvane/Logger.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/DataFolder.h"
-#include "runtime/TextFile.h"
+#include "base/AgentSettings.h"
+#include "base/DataFolder.h"
+#include "base/FileCipher.h"
+#include "base/TextFile.h"
 #include "voctl.h"
 
 namespace lx::orvane {
@@ -99,14 +98,6 @@ unsigned CheckedBlockSize(const char* s, const char* p, int block) {
     if (block < 0 || static_cast<unsigned>(block) >= blockCount) ThrowVoError(kVoOutOfRange, __LINE__);
     if (blockSize < kBlockHeaderLength) VO_FAIL("The calibration-data store is too small.");
     return blockSize;
-}
-
-Poco::Crypto::Cipher::Ptr FileCipher() {
-    const std::string& key = GetAgentSettings().FileCipherKey.value;
-    if (key.size() != kFileCipherKeyLength) throw Poco::InvalidArgumentException("The file cipher key is not 32 bytes.");
-    Poco::Crypto::CipherKey cipherKey("aes-256-ecb", Poco::Crypto::CipherKey::ByteVec(key.begin(), key.end()),
-                                      Poco::Crypto::CipherKey::ByteVec());
-    return Poco::Crypto::CipherFactory::defaultFactory().createCipher(cipherKey);
 }
 
 bool SafeIdentityPart(const std::string& text) {
@@ -201,7 +192,7 @@ int ReadCalDataBlockDigest(const std::string& serial, const std::string& product
                            std::vector<uint8_t>& digest) {
     const char* s = serial.c_str();
     const char* p = product.c_str();
-    try {
+    return VoGuard([&] {
         digest.clear();
         const unsigned blockSize = CheckedBlockSize(s, p, block);
         std::vector<uint8_t> head(std::min(kHeaderProbeLength, blockSize), 0);
@@ -209,15 +200,13 @@ int ReadCalDataBlockDigest(const std::string& serial, const std::string& product
         VO_CHECK(status);
         if (head[0] == 1 && !EmptyMark(ReadLE16(&head[1]))) digest.assign(head.begin() + 8, head.begin() + 40);
         return status;
-    } catch (const VoErrorException& e) {
-        return e.code();
-    }
+    });
 }
 
 int ReadCalDataBlockText(const std::string& serial, const std::string& product, int block, std::string& text) {
     const char* s = serial.c_str();
     const char* p = product.c_str();
-    try {
+    const int result = VoGuard([&] {
         text.clear();
         const unsigned blockSize = CheckedBlockSize(s, p, block);
         std::vector<uint8_t> head(std::min(kHeaderProbeLength, blockSize), 0);
@@ -236,28 +225,23 @@ int ReadCalDataBlockText(const std::string& serial, const std::string& product, 
             VO_FAIL(e.displayText());
         }
         return status;
-    } catch (const VoErrorException& e) {
-        text.clear();
-        return e.code();
-    }
+    });
+    if (!VoSucceeded(result)) text.clear();
+    return result;
 }
 
 int WriteCalDataBlock(const std::string& serial, const std::string& product, int block,
                       const std::vector<uint8_t>& digest, const std::string& text) {
     const char* s = serial.c_str();
     const char* p = product.c_str();
-    try {
+    return VoGuard([&] {
         const std::vector<uint8_t> bytes = BuildBlock(digest, Deflate(text), false);
         const unsigned blockSize = CheckedBlockSize(s, p, block);
         if (bytes.size() > blockSize) VO_FAIL("The block text does not fit the block.");
         const int status = VoCtrlFSSetCalDataData(s, p, block, bytes.data(), static_cast<unsigned>(bytes.size()));
         VO_CHECK(status);
         return status;
-    } catch (const VoErrorException& e) {
-        return e.code();
-    } catch (const Poco::Exception&) {
-        return kVoFailure;
-    }
+    });
 }
 
 // ---- Backup files ----
@@ -306,7 +290,7 @@ bool ReadAdjustmentDataFile(const std::string& serial, const std::string& produc
 int WriteAdjustmentDataFile(const std::string& serial, const std::string& product, int block,
                             const std::vector<uint8_t>& digest, const std::string& text) {
     const std::string path = GetAdjustmentDataPath(serial, product, block);
-    try {
+    return VoGuard([&] {
         if (path.empty()) VO_FAIL("The monitor's identity cannot name a backup file.");
         const std::string cipher = FileCipher()->encryptString(text, Poco::Crypto::Cipher::ENC_BINHEX_NO_LF);
         if (cipher.empty()) return 0;
@@ -314,11 +298,7 @@ int WriteAdjustmentDataFile(const std::string& serial, const std::string& produc
         ReplaceTextFile(path, std::string(bytes.begin(), bytes.end()), 0644);
         GrantEveryoneAccess(path);
         return 0;
-    } catch (const VoErrorException& e) {
-        return e.code();
-    } catch (const std::exception&) {
-        return kVoFailure;
-    }
+    });
 }
 
 // ---- Splitting and merging ----
@@ -391,7 +371,7 @@ void MonitorControl::cacheMonitorInfo(const std::string& text) {
 int MonitorControl::ReadSingleBlock(std::vector<uint8_t>& block) {
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
-    try {
+    return VoGuard([&] {
         unsigned blockSize = 0, blockCount = 0;
         VO_CHECK(VoCtrlFSGetCalDataSize(s, p, &blockSize, &blockCount));
         if (blockSize < 3 || blockCount == 0) VO_FAIL("The calibration-data store is unusable.");
@@ -399,15 +379,13 @@ int MonitorControl::ReadSingleBlock(std::vector<uint8_t>& block) {
         const int status = VoCtrlFSGetCalDataData(s, p, 0, block.data(), blockSize);
         VO_CHECK(status);
         return status;
-    } catch (const VoErrorException& e) {
-        return e.code();
-    }
+    });
 }
 
 int MonitorControl::WriteSingleBlock(const std::vector<uint8_t>& compressed) {
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
-    try {
+    return VoGuard([&] {
         unsigned blockSize = 0, blockCount = 0;
         VO_CHECK(VoCtrlFSGetCalDataSize(s, p, &blockSize, &blockCount));
         if (blockSize < 3 || blockCount == 0) VO_FAIL("The calibration-data store is unusable.");
@@ -421,9 +399,7 @@ int MonitorControl::WriteSingleBlock(const std::vector<uint8_t>& compressed) {
         const int status = VoCtrlFSSetCalDataData(s, p, 0, block.data(), blockSize);
         VO_CHECK(status);
         return status;
-    } catch (const VoErrorException& e) {
-        return e.code();
-    }
+    });
 }
 
 int MonitorControl::readSingleBlockDocument(std::string& text) {

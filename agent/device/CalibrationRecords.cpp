@@ -19,8 +19,8 @@
 #include "lx/XML.h"
 #include "pyxsen.h"
 #include "qadra.h"
-#include "runtime/DateTimeText.h"
-#include "runtime/Version.h"
+#include "base/DateTimeText.h"
+#include "base/Version.h"
 #include "sondra.h"
 #include "voctl.h"
 

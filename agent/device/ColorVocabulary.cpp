@@ -94,7 +94,7 @@ void UnpackSelfTargetEnable(uint16_t mask, std::vector<int>& flags) {
 int GetCurrentColorModeIndex(const std::string& serial, const std::string& product, unsigned& index) {
     const char* s = serial.c_str();
     const char* p = product.c_str();
-    try {
+    return VoGuard([&] {
         if (VoCtrlSupportedMode(s, p) != 0) {
             int mode = 0;
             VO_CHECK(VoCtrlGetMode(s, p, &mode));
@@ -112,9 +112,7 @@ int GetCurrentColorModeIndex(const std::string& serial, const std::string& produ
         }
         index = position;
         return 0;
-    } catch (const VoErrorException& e) {
-        return e.code();
-    }
+    });
 }
 
 bool IsModeDataModel(const std::string& product) {

@@ -103,7 +103,7 @@ int MonitorControl::getInputPorts(data::Monitor& monitor) {
 int MonitorControl::getMonitorSettings(data::Monitor& monitor) {
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
-    try {
+    return VoGuard([&] {
         // Library value v maps to v - 1 for v in 1..last; anything else is left unset.
         auto fill = [](lx::OptionalUnsigned& field, int value, int last) {
             if (value >= 1 && value <= last) field = lx::OptionalUnsigned(static_cast<uint32_t>(value - 1), true);
@@ -135,9 +135,7 @@ int MonitorControl::getMonitorSettings(data::Monitor& monitor) {
         const uint32_t reported = keyLock == 1 ? 1u : (keyLock == 2 || keyLock == 10) ? 2u : 0u;
         monitor.KeyLock = lx::OptionalUnsigned(reported, true);
         return 0;
-    } catch (const VoErrorException& e) {
-        return e.code();
-    }
+    });
 }
 
 }  // namespace lx::orvane::device

@@ -7,17 +7,18 @@
 #include <Poco/Exception.h>
 
 #include "lx/orvane/Export.h"
+#include "voctl_types.h"
 
 namespace lx::orvane {
 
 // The generic failure, also used for failures of the agent's own making.
-constexpr int kVoFailure = static_cast<int>(0x80000000u);
+constexpr int kVoFailure = VOCTL_E_FAIL;
 // Out of range inside the block functions of the adjustment-data store.
 constexpr int kVoOutOfRange = static_cast<int>(0x80000001u);
 // A warning that counts as success.
-constexpr int kVoSuccessWarning = static_cast<int>(0x80000006u);
+constexpr int kVoSuccessWarning = VOCTL_S_INFO;
 // The monitor does not support the operation, or the value is absent.
-constexpr int kVoNotSupported = static_cast<int>(0x80000007u);
+constexpr int kVoNotSupported = VOCTL_E_NOT_SUPPORTED;
 
 // A call succeeded: 0 or positive, or exactly the success warning.
 constexpr bool VoSucceeded(int status) { return status >= 0 || status == kVoSuccessWarning; }
@@ -47,3 +48,21 @@ void WarnInvalidContrastV5(const std::string& product, const std::string& serial
 
 // A failure the agent detects itself (status kVoFailure).
 #define VO_FAIL(message) ::lx::orvane::ThrowVoFailure((message), __LINE__)
+
+namespace lx::orvane {
+
+// The failure boundary of a monitor-control operation written as the happy path: the operation's
+// own status; the status a VoErrorException carries (VO_CHECK and VO_FAIL have written their
+// line); kVoFailure for any other exception.
+template <class F>
+int VoGuard(F&& operation) noexcept {
+    try {
+        return operation();
+    } catch (const VoErrorException& e) {
+        return e.code();
+    } catch (...) {
+        return kVoFailure;
+    }
+}
+
+}  // namespace lx::orvane

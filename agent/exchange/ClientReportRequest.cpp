@@ -8,10 +8,11 @@
 #include "device/VoErrorException.h"
 #include "lx/XML.h"
 #include "exchange/DebugText.h"
+#include "exchange/HostFacts.h"
 #include "lx/orvane/Logger.h"
 #include "lx/orvane/data/PCInfo.h"
 #include "lx/profile/MonitorResolution.h"
-#include "runtime/LogLine.h"
+#include "base/LogLine.h"
 #include "voctl.h"
 
 namespace lx::orvane::api {
@@ -27,8 +28,9 @@ std::string ReportTypeName(int32_t type) {
     }
 }
 
-ClientReportRequest::ClientReportRequest(int32_t type, const std::string& serial, const std::string& product)
-    : RequestBase("ClientReport"), type_(type, true) {
+ClientReportRequest::ClientReportRequest(int32_t type, const std::string& serial, const std::string& product,
+                                         data::HostFacts host)
+    : RequestBase("ClientReport"), type_(type, true), host_(std::move(host)) {
     monitor_.MonitorSerial.Set(serial);
     monitor_.MonitorProduct.Set(product);
 }
@@ -40,7 +42,7 @@ std::string ClientReportRequest::buildXML() {
         lx::XMLDocument document;
         lx::XMLElement root = startDocument(document);
         root.SetAttribute("Type", ReportTypeName(type));
-        data::PCInfo().WriteXML(root, false, type == kCommandSetA);
+        data::PCInfo(CurrentPCFacts(host_)).WriteXML(root, false, type == kCommandSetA);
         if (!monitor_.MonitorSerial.value.empty() && !monitor_.MonitorProduct.value.empty()) {
             monitor_.ModelFlag = device::IsDataFlagModel(monitor_.MonitorProduct.value);
             const bool shortForm = type < kSimpleMonitorInfo || type > kCommandSetB;

@@ -5,6 +5,7 @@
 
 #include "exchange/RequestBase.h"
 #include "lx/orvane/data/Monitor.h"
+#include "lx/orvane/data/PCInfo.h"
 
 namespace lx::orvane::api {
 
@@ -18,7 +19,8 @@ public:
         kCommandSetB = 4,
     };
 
-    ClientReportRequest(int32_t type, const std::string& serial, const std::string& product);
+    // The PC element is written from the round's host facts.
+    ClientReportRequest(int32_t type, const std::string& serial, const std::string& product, data::HostFacts host);
 
     std::string buildXML() override;
     // Gathers what the report type carries from the monitor. 0 on success (and for types
@@ -33,6 +35,7 @@ public:
 private:
     lx::OptionalInt type_;
     data::Monitor monitor_;
+    data::HostFacts host_;
 };
 
 // The "Type" text of a report type; "" for a type outside 0 to 4.

@@ -14,8 +14,8 @@
 #include "exchange/SessionHolder.h"
 #include "lx/orvane/AgentFiles.h"
 #include "lx/orvane/Logger.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/LogLine.h"
+#include "base/AgentSettings.h"
+#include "base/LogLine.h"
 
 namespace lx::orvane {
 

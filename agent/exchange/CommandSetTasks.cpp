@@ -11,7 +11,7 @@
 #include "exchange/CommandFactory.h"
 #include "exchange/ReportTasks.h"
 #include "lx/orvane/Logger.h"
-#include "runtime/LogLine.h"
+#include "base/LogLine.h"
 #include "voctl.h"
 
 namespace lx::orvane::task {
@@ -66,9 +66,9 @@ void ReportAccepted(std::vector<Entry>& entries) {
     }
 }
 
-api::ClientReportRequest ReportFor(int32_t type, const api::ClientReportResponse& reply) {
+api::ClientReportRequest ReportFor(int32_t type, const api::ClientReportResponse& reply, const data::HostFacts& host) {
     const auto& first = *reply.RemoteCommand.Responses.front();
-    return api::ClientReportRequest(type, first.MonitorSerial.value, first.MonitorProduct.value);
+    return api::ClientReportRequest(type, first.MonitorSerial.value, first.MonitorProduct.value, host);
 }
 
 std::string MonitorName(const api::ClientReportRequest& request) {
@@ -108,7 +108,7 @@ void JudgeUploads(api::ClientReportRequest& request, int status) {
 bool CommandSetATask::run() {
     try {
         std::vector<Entry> entries = MakeCommands(*reply, api::CreateCommandSetACommand);
-        api::ClientReportRequest request = ReportFor(api::ClientReportRequest::kCommandSetA, *reply);
+        api::ClientReportRequest request = ReportFor(api::ClientReportRequest::kCommandSetA, *reply, host);
         ExecuteCommands(entries, request);
         request.collectMonitorData();
         const ReceivedReply body = Exchange(request);
@@ -119,7 +119,7 @@ bool CommandSetATask::run() {
         entries.clear();
         // Only a set B with records follows on; anything else ends the set.
         if (next.ReplyType.value == api::ClientReportResponse::kTypeCommandSetB && next.hasCommands())
-            RunCommandSetUnderLock(next, request.monitor().MonitorSerial.value, request.monitor().MonitorProduct.value);
+            RunCommandSetUnderLock(next, request.monitor().MonitorSerial.value, request.monitor().MonitorProduct.value, host);
     } catch (const Poco::Exception& e) {
         GetLogStream().error() << api::kTagCommandSetATask << FailureMessage(e) << std::endl;
         failed.Set(true);
@@ -131,7 +131,7 @@ bool CommandSetBTask::run() {
     std::vector<Entry> entries;
     try {
         entries = MakeCommands(*reply, api::CreateClientReportCommand);
-        api::ClientReportRequest request = ReportFor(api::ClientReportRequest::kCommandSetB, *reply);
+        api::ClientReportRequest request = ReportFor(api::ClientReportRequest::kCommandSetB, *reply, host);
         ExecuteCommands(entries, request);
         JudgeUploads(request, request.collectMonitorData());
         ReceivedReply body;

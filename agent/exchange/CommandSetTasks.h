@@ -12,6 +12,9 @@
 // The task owns its commands and deletes them on every path; a result record that goes into
 // the report belongs to the report from then on.
 #include "exchange/ResponseBase.h"
+#include <utility>
+
+#include "exchange/HostFacts.h"
 #include "exchange/TaskBase.h"
 
 namespace lx::orvane::task {
@@ -19,22 +22,28 @@ namespace lx::orvane::task {
 class CommandSetATask : public TaskBase {
 public:
     // The reply is not owned.
-    explicit CommandSetATask(api::ClientReportResponse* response) : TaskBase("CommandSetATask"), reply(response) {}
+    // The reply is the report round's; its reports carry the round's host facts.
+    CommandSetATask(api::ClientReportResponse* response, data::HostFacts roundHost)
+        : TaskBase("CommandSetATask"), reply(response), host(std::move(roundHost)) {}
     bool run() override;
 
     api::ClientReportResponse* reply;
+    data::HostFacts host;
 };
 
 class CommandSetBTask : public TaskBase {
 public:
     // The reply is not owned.
-    explicit CommandSetBTask(api::ClientReportResponse* response) : TaskBase("CommandSetBTask"), reply(response) {}
+    // The reply is the report round's; its reports carry the round's host facts.
+    CommandSetBTask(api::ClientReportResponse* response, data::HostFacts roundHost)
+        : TaskBase("CommandSetBTask"), reply(response), host(std::move(roundHost)) {}
     bool run() override;
     // Sets every record of the reply to the cancel (Command 1, for good) and runs only its
     // execute; those reports go nowhere.
     void cancelAllCommands();
 
     api::ClientReportResponse* reply;
+    data::HostFacts host;
 };
 
 }  // namespace lx::orvane::task

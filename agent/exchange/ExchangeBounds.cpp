@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "runtime/AgentSettings.h"
+#include "base/AgentSettings.h"
 
 namespace lx::orvane {
 

@@ -7,8 +7,8 @@
 #include <Poco/Net/SSLManager.h>
 
 #include "exchange/ClientSession.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/ProxyFile.h"
+#include "base/AgentSettings.h"
+#include "base/ProxyFile.h"
 
 namespace lx::orvane {
 

@@ -9,7 +9,7 @@
 #include "exchange/CommandFactory.h"
 #include "lx/MonitorInfo.h"
 #include "lx/orvane/Logger.h"
-#include "runtime/Notifications.h"
+#include "exchange/Notifications.h"
 #include "voctl.h"
 
 namespace lx::orvane::api {

@@ -1,16 +1,13 @@
 #include "exchange/MainPollingTask.h"
 
-#include <exception>
-
-#include <Poco/Exception.h>
 #include <Poco/NotificationCenter.h>
 
 #include "lx/orvane/Logger.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/ConnectionFiles.h"
-#include "runtime/LogLine.h"
-#include "runtime/Notifications.h"
-#include "runtime/ProxyFile.h"
+#include "base/AgentSettings.h"
+#include "base/ConnectionFiles.h"
+#include "base/LogLine.h"
+#include "exchange/Notifications.h"
+#include "base/ProxyFile.h"
 
 namespace lx::orvane::task {
 
@@ -27,13 +24,6 @@ private:
     CriticalSectionImpl* lock_;
 };
 
-// The agent loop runs this task: registered when the library is loaded, before any application
-// object exists.
-const bool registeredAsLoopTask = [] {
-    SetLoopTaskFactory([] { return std::unique_ptr<LoopTask>(new MainPollingTask); });
-    return true;
-}();
-
 }  // namespace
 
 MainPollingTask::MainPollingTask()
@@ -42,12 +32,8 @@ MainPollingTask::MainPollingTask()
 bool MainPollingTask::run() {
     try {
         return tick();
-    } catch (const Poco::Exception& e) {
-        GetLogStream().error() << "<Application> Tick failed: " << FailureMessage(e) << std::endl;
-    } catch (const std::exception& e) {
-        GetLogStream().error() << "<Application> Tick failed: " << e.what() << std::endl;
     } catch (...) {
-        GetLogStream().error() << "<Application> Tick failed." << std::endl;
+        LogCurrentFailure("<Application> Tick failed: ", "<Application> Tick failed.");
     }
     return true;
 }

@@ -4,7 +4,7 @@
 // the PC when needed and reports the PC and its monitors under the monitor-control lock.
 #include "exchange/ReportTasks.h"
 #include "exchange/SubPollingTask.h"
-#include "runtime/LoopTask.h"
+#include "exchange/LoopTask.h"
 
 namespace lx::orvane::task {
 

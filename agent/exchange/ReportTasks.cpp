@@ -14,13 +14,14 @@
 #include "exchange/ClientReportRequest.h"
 #include "exchange/ClientSession.h"
 #include "exchange/CommandSetTasks.h"
+#include "exchange/HostFacts.h"
 #include "exchange/RegisterPCRequest.h"
 #include "exchange/SimpleCommands.h"
 #include "exchange/DebugText.h"
 #include "lx/orvane/Logger.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/ConnectionFiles.h"
-#include "runtime/LogLine.h"
+#include "base/AgentSettings.h"
+#include "base/ConnectionFiles.h"
+#include "base/LogLine.h"
 #include "voctl.h"
 
 namespace lx::orvane::task {
@@ -55,7 +56,7 @@ void LogReceivedBody(const std::string& body) { LogDebugDocument("[Received XML 
 bool RegisterPCTask::run() {
     bool result = true;
     try {
-        api::RegisterPCRequest request;
+        api::RegisterPCRequest request(GatherHostFacts());
         const ReceivedReply body = Exchange(request);
         if (body.empty) throw Poco::Exception("Connection failed.");
         RequireCommand(body, "RegisterPC");
@@ -86,7 +87,7 @@ bool RegisterPCTask::run() {
 bool PCInfoTask::run() {
     status.Set(0);
     try {
-        api::ClientReportRequest request(api::ClientReportRequest::kPCInfo, "", "");
+        api::ClientReportRequest request(api::ClientReportRequest::kPCInfo, "", "", host);
         const ReceivedReply body = Exchange(request);
         if (body.empty) throw Poco::Exception("Connection failed.");
         RequireCommand(body, "ClientReport");
@@ -122,7 +123,7 @@ bool MonitorInfoTask::run() {
     try {
         const int32_t type =
             detail.value ? api::ClientReportRequest::kDetailMonitorInfo : api::ClientReportRequest::kSimpleMonitorInfo;
-        api::ClientReportRequest request(type, serial.value, product.value);
+        api::ClientReportRequest request(type, serial.value, product.value, host);
         if (!VoSucceeded(request.collectMonitorData())) throw Poco::Exception("Cannot get monitor info.");
         const ReceivedReply body = Exchange(request);
         RequireCommand(body, "ClientReport");
@@ -131,7 +132,7 @@ bool MonitorInfoTask::run() {
         const int32_t replyType = reply.ReplyType.value;
         if (reply.hasCommands() && (replyType == api::ClientReportResponse::kTypeCommandSetA ||
                                     replyType == api::ClientReportResponse::kTypeCommandSetB))
-            RunCommandSetUnderLock(reply, serial.value, product.value);
+            RunCommandSetUnderLock(reply, serial.value, product.value, host);
     } catch (const Poco::Exception& e) {
         GetLogStream().error() << "<MonitorInfoTask> " << FailureMessage(e) << std::endl;
         failed.Set(true);
@@ -139,18 +140,18 @@ bool MonitorInfoTask::run() {
     return true;
 }
 
-bool RunCommandSet(api::ClientReportResponse& reply) {
+bool RunCommandSet(api::ClientReportResponse& reply, const data::HostFacts& host) {
     std::unique_ptr<TaskBase> task;
     if (reply.ReplyType.value == api::ClientReportResponse::kTypeCommandSetA)
-        task = std::make_unique<CommandSetATask>(&reply);
+        task = std::make_unique<CommandSetATask>(&reply, host);
     else
-        task = std::make_unique<CommandSetBTask>(&reply);
+        task = std::make_unique<CommandSetBTask>(&reply, host);
     task->run();
     return !task->failed.value();
 }
 
 void RunCommandSetUnderLock(api::ClientReportResponse& reply, const std::string& heldSerial,
-                            const std::string& heldProduct) {
+                            const std::string& heldProduct, const data::HostFacts& host) {
     const std::string taskName =
         reply.ReplyType.value == api::ClientReportResponse::kTypeCommandSetA ? "CommandSetATask" : "CommandSetBTask";
     // Without records the set only fails, on the monitor at hand.
@@ -158,7 +159,7 @@ void RunCommandSetUnderLock(api::ClientReportResponse& reply, const std::string&
     const std::string namedSerial = none ? heldSerial : reply.RemoteCommand.Responses.front()->MonitorSerial.value;
     const std::string namedProduct = none ? heldProduct : reply.RemoteCommand.Responses.front()->MonitorProduct.value;
     if (namedSerial == heldSerial && namedProduct == heldProduct) {
-        if (!RunCommandSet(reply)) throw Poco::Exception(Poco::format("Failed to run task. <%s>", taskName));
+        if (!RunCommandSet(reply, host)) throw Poco::Exception(Poco::format("Failed to run task. <%s>", taskName));
         return;
     }
     // The commands are for a monitor whose lock the caller does not hold: hold that monitor's
@@ -167,7 +168,7 @@ void RunCommandSetUnderLock(api::ClientReportResponse& reply, const std::string&
     if (!other.lock()) {
         GetLogStream().warning() << "<MonitorInfoTask> " << MonitorName(namedSerial, namedProduct)
                                  << " Commands for another monitor ignored." << std::endl;
-    } else if (!RunCommandSet(reply)) {
+    } else if (!RunCommandSet(reply, host)) {
         throw Poco::Exception(Poco::format("Failed to run task. <%s>", taskName));
     }
 }
@@ -176,7 +177,8 @@ bool ClientReportTask::run() {
     failed.Set(false);
     status.Set(0);
     try {
-        PCInfoTask pcInfo;
+        const data::HostFacts host = GatherHostFacts();
+        PCInfoTask pcInfo(host);
         pcInfo.run();
         if (pcInfo.status.value == 1) {
             status.Set(1);
@@ -205,7 +207,7 @@ bool ClientReportTask::run() {
                     throw Poco::Exception("Failed to get status.", 0);
                 if (power == 0) throw Poco::Exception("Power is off.", kExpectedCondition);
                 if (detail.value) control->setSelfCalibrationClock();
-                MonitorInfoTask report(serial, product, detail.value);
+                MonitorInfoTask report(serial, product, detail.value, host);
                 report.run();
                 if (report.failed.value()) throw Poco::Exception("Session failed.", 0);
                 GetLogStream().information() << "<MonitorInfo> " << name << " Session succeed." << std::endl;

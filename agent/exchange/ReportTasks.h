@@ -1,10 +1,12 @@
 #pragma once
 // The exchanges of an acting tick: registration, the PC report and one report per monitor.
 #include <string>
+#include <utility>
 
 #include "exchange/RequestBase.h"
 #include "exchange/ResponseBase.h"
 #include "exchange/TaskBase.h"
+#include "lx/orvane/data/PCInfo.h"
 
 namespace lx::orvane::task {
 
@@ -19,23 +21,28 @@ public:
 // Reports the PC. Status 1 when the server says this PC's configuration was deleted.
 class PCInfoTask : public TaskBase {
 public:
-    PCInfoTask() : TaskBase("PCInfoTask") {}
+    explicit PCInfoTask(data::HostFacts roundHost) : TaskBase("PCInfoTask"), host(std::move(roundHost)) {}
     bool run() override;
+
+    data::HostFacts host;
 };
 
 // Reports one monitor (simple or detailed) and hands the reply's commands on.
 class MonitorInfoTask : public TaskBase {
 public:
-    MonitorInfoTask(const std::string& serial, const std::string& product, bool detail)
-        : TaskBase("MonitorInfoTask"), serial(serial, true), product(product, true), detail(detail, true) {}
+    MonitorInfoTask(const std::string& serial, const std::string& product, bool detail, data::HostFacts roundHost)
+        : TaskBase("MonitorInfoTask"), serial(serial, true), product(product, true), detail(detail, true),
+          host(std::move(roundHost)) {}
     bool run() override;
 
     lx::OptionalString serial;
     lx::OptionalString product;
     lx::OptionalBool detail;
+    data::HostFacts host;
 };
 
-// Reports the PC, then each monitor that can be locked, is on and is not self-calibrating.
+// Reports the PC, then each monitor that can be locked, is on and is not self-calibrating; the
+// host's facts are gathered once for the whole round.
 // Detailed reports follow a start and a report with a failed monitor, at most three in a row.
 class ClientReportTask : public TaskBase {
 public:
@@ -48,14 +55,14 @@ public:
 
 // Runs the command set that the reply's Type names (CommandSetATask or CommandSetBTask); true
 // when it ended without failure.
-bool RunCommandSet(api::ClientReportResponse& reply);
+bool RunCommandSet(api::ClientReportResponse& reply, const data::HostFacts& host);
 
 // Runs a reply's command set (Type "CommandSetA" or "CommandSetB", at least one record) for the
 // monitor whose short-process lock the caller holds. Commands that name another monitor run
 // under that monitor's lock, or, when it cannot be taken, not at all (a warning). Throws
 // Poco::Exception "Failed to run task. <name>" when the set failed.
 void RunCommandSetUnderLock(api::ClientReportResponse& reply, const std::string& heldSerial,
-                            const std::string& heldProduct);
+                            const std::string& heldProduct, const data::HostFacts& host);
 
 // A received body, parsed once for the command check and the reply; the body's text itself is
 // let go as soon as it is parsed.

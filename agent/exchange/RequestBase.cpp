@@ -8,7 +8,7 @@
 #include <Poco/Timezone.h>
 
 #include "lx/orvane/Logger.h"
-#include "runtime/LogLine.h"
+#include "base/LogLine.h"
 
 namespace lx::orvane::api {
 

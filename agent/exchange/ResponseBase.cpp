@@ -6,8 +6,8 @@
 #include <Poco/Timestamp.h>
 
 #include "lx/orvane/Logger.h"
-#include "runtime/DateTimeText.h"
-#include "runtime/LogLine.h"
+#include "base/DateTimeText.h"
+#include "base/LogLine.h"
 
 namespace lx::orvane::api {
 

@@ -4,9 +4,9 @@
 
 #include "device/VoErrorException.h"
 #include "lx/orvane/Logger.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/ConnectionFiles.h"
-#include "runtime/LogLine.h"
+#include "base/AgentSettings.h"
+#include "base/ConnectionFiles.h"
+#include "base/LogLine.h"
 #include "voctl.h"
 
 namespace lx::orvane::api {

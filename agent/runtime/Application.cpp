@@ -10,10 +10,10 @@
 #include "exchange/SessionHolder.h"
 #include "lx/orvane/AgentFiles.h"
 #include "lx/orvane/Logger.h"
-#include "runtime/AgentSettings.h"
+#include "base/AgentSettings.h"
 #include "runtime/ApplicationImpl.h"
 #include "runtime/ConnectabilityChecker.h"
-#include "runtime/LogLine.h"
+#include "base/LogLine.h"
 
 namespace lx::orvane {
 

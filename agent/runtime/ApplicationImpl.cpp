@@ -11,17 +11,15 @@
 #include "device/EnumerateMonitors.h"
 #include "exchange/SessionHolder.h"
 #include "lx/orvane/Logger.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/DataFolder.h"
-#include "runtime/LogLine.h"
+#include "base/AgentSettings.h"
+#include "base/DataFolder.h"
+#include "base/LogLine.h"
 #include "torve/Torve.h"
 #include "voctl.h"
 
 namespace lx::orvane {
 
 namespace {
-
-constexpr std::int32_t kTorveInfo = static_cast<std::int32_t>(0x80000006u);
 
 // Marks the loop ended on every way out of it, an exception included.
 class LoopEnd {
@@ -98,7 +96,7 @@ int ApplicationImpl::runLoop() {
     if (settings.EnableMonitorManagement.value) {
         EnumerateMonitors(true);
         const std::int32_t result = TRVInit();
-        if (result < 0 && result != kTorveInfo) {
+        if (result < 0 && result != TRV_INFO) {
             GetLogStream().error() << "<Application> Initialization error : " << static_cast<std::uint32_t>(result)
                                    << std::endl;
         }
@@ -138,12 +136,8 @@ void ApplicationImpl::tick() {
     }
     try {
         if (!task.run()) task.failed.Set(true);
-    } catch (const Poco::Exception& e) {
-        GetLogStream().error() << "<Application> " << FailureMessage(e) << std::endl;
-    } catch (const std::exception& e) {
-        GetLogStream().error() << "<Application> " << e.what() << std::endl;
     } catch (...) {
-        GetLogStream().error() << "<Application> Unknown exception in the tick." << std::endl;
+        LogCurrentFailure("<Application> ", "<Application> Unknown exception in the tick.");
     }
     task.busy.store(false);
     if (ExitRequested.load()) {

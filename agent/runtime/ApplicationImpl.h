@@ -9,7 +9,7 @@
 #include <Poco/Runnable.h>
 #include <Poco/Thread.h>
 
-#include "runtime/LoopTask.h"
+#include "exchange/LoopTask.h"
 #include "runtime/MonitorObserver.h"
 
 namespace lx::orvane {

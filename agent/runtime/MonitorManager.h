@@ -1,6 +1,6 @@
 #pragma once
 // The process's record of the monitor list that the monitor-control library holds for the host.
-#include "runtime/CriticalSection.h"
+#include "base/CriticalSection.h"
 
 namespace lx::orvane {
 

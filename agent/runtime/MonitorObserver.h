@@ -8,7 +8,7 @@
 #include <Poco/SharedPtr.h>
 
 #include "lx/orvane/ApplicationObserver.h"
-#include "runtime/Notifications.h"
+#include "exchange/Notifications.h"
 
 namespace lx::orvane {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "karto2.h"
-#include "runtime/CriticalSection.h"
+#include "base/CriticalSection.h"
 
 namespace lx::orvane {
 

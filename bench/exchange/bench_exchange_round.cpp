@@ -19,8 +19,8 @@
 #include "lx/orvane/Logger.h"
 #include "lxsim/Control.h"
 #include "lxtest/server/LocalServer.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/ConnectionFiles.h"
+#include "base/AgentSettings.h"
+#include "base/ConnectionFiles.h"
 #include "torve/Torve.h"
 
 namespace {

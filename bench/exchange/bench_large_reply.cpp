@@ -17,8 +17,8 @@
 #include "exchange/ReportTasks.h"
 #include "lxsim/Control.h"
 #include "lxtest/server/LocalServer.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/ConnectionFiles.h"
+#include "base/AgentSettings.h"
+#include "base/ConnectionFiles.h"
 #include "torve/Torve.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "TempDir.h"
 #include "lx/orvane/Application.h"
 #include "lxsim/Control.h"
-#include "runtime/LoopTask.h"
+#include "exchange/LoopTask.h"
 
 namespace lxtest {
 
@@ -28,9 +28,9 @@ protected:
     }
 
     // A new Application whose loop runs tick (the default counts and goes on).
-    // With provisional, the loop runs the agent's own task instead.
-    void Make(std::function<bool()> tick = {}, bool provisional = false) {
-        if (!tick && !provisional) tick = [this] {
+    // With agentTask, the loop runs the agent's own polling task instead.
+    void Make(std::function<bool()> tick = {}, bool agentTask = false) {
+        if (!tick && !agentTask) tick = [this] {
             ++ticks;
             return true;
         };

@@ -225,7 +225,7 @@ private:
 };
 
 TEST_F(ApplicationTest, PauseAndExitFromAnObserverOnTheWorkerDoNotDeadlock) {
-    // The provisional task posts the initial-process notification on its first tick.
+    // The agent's polling task posts the initial-process notification on its first tick.
     Make({}, true);
     Configure();
     App().setOption("RunWithoutConnectionFile", "true");

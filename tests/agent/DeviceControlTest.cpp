@@ -1,5 +1,7 @@
 // Monitor errors, the factory, colour-mode switching and its scope guard, and the base slots.
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include <Poco/LocalDateTime.h>
 
@@ -45,6 +47,25 @@ TEST_F(DeviceControlTest, CheckPassesSuccessesAndThrowsFailuresWithTheirStatus) 
         }
     }
     EXPECT_NE(LogText().find("[Debug]\tError at: "), std::string::npos);
+}
+
+TEST_F(DeviceControlTest, GuardGivesTheStatusOfTheOperationOrOfItsFailure) {
+    struct Case {
+        const char* name;
+        std::function<int()> operation;
+        int expected;
+    } cases[] = {
+        {"success", [] { return 3; }, 3},
+        {"failed check", [] { return CheckedCall(kVoNotSupported); }, kVoNotSupported},
+        {"own failure", []() -> int { VO_FAIL("no block"); }, kVoFailure},
+        {"other POCO failure", []() -> int { throw Poco::IOException("disk"); }, kVoFailure},
+        {"standard failure", []() -> int { throw std::runtime_error("x"); }, kVoFailure},
+        {"anything else", []() -> int { throw 42; }, kVoFailure},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lx::orvane::VoGuard(c.operation), c.expected);
+    }
 }
 
 TEST_F(DeviceControlTest, ExceptionCloneKeepsNameCodeAndType) {

@@ -9,7 +9,7 @@
 
 #include "RuntimeFixture.h"
 #include "lxsim/Control.h"
-#include "runtime/AgentSettings.h"
+#include "base/AgentSettings.h"
 #include "voctl.h"
 
 namespace lxtest {

@@ -22,7 +22,7 @@
 #include "lxsim/Control.h"
 #include "lxtest/server/CommandScript.h"
 #include "lxtest/server/LocalServer.h"
-#include "runtime/Notifications.h"
+#include "exchange/Notifications.h"
 #include "torve/Torve.h"
 
 namespace lxtest {
@@ -99,12 +99,12 @@ protected:
     }
     // Runs set B on the reply; true when it ended without failure.
     static bool RunB(ClientReportResponse& reply) {
-        lx::orvane::task::CommandSetBTask task(&reply);
+        lx::orvane::task::CommandSetBTask task(&reply, lx::orvane::GatherHostFacts());
         EXPECT_TRUE(task.run());
         return !task.failed.value();
     }
     static bool RunA(ClientReportResponse& reply) {
-        lx::orvane::task::CommandSetATask task(&reply);
+        lx::orvane::task::CommandSetATask task(&reply, lx::orvane::GatherHostFacts());
         EXPECT_TRUE(task.run());
         return !task.failed.value();
     }
@@ -433,10 +433,10 @@ TEST_F(ExchangeCommandSets, AMonitorReportsReplyRunsItsSetAndItsFailureFailsTheM
     server_.scriptReport(LocalServer::MonitorReport, kV5, "PX3306",
                          Reply::Xml(lxtest::server::CommandSetReply("CommandSetB", kV5, "PX3306", {Record("3", "U-1")})));
     server_.scriptReport(LocalServer::CommandSetBReport, kV5, "PX3306", Reply::Xml("<html/>"));
-    lx::orvane::task::MonitorInfoTask g5(kG5, "PX3301", true);
+    lx::orvane::task::MonitorInfoTask g5(kG5, "PX3301", true, lx::orvane::GatherHostFacts());
     g5.run();
     EXPECT_FALSE(g5.failed.value());
-    lx::orvane::task::MonitorInfoTask v5(kV5, "PX3306", false);
+    lx::orvane::task::MonitorInfoTask v5(kV5, "PX3306", false, lx::orvane::GatherHostFacts());
     v5.run();
     EXPECT_TRUE(v5.failed.value());
 

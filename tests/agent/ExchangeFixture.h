@@ -14,9 +14,11 @@
 #include "exchange/RequestBase.h"
 #include "exchange/SessionHolder.h"
 #include "lx/orvane/AgentFiles.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/ConnectionFiles.h"
-#include "runtime/ProxyFile.h"
+#include "base/AgentSettings.h"
+#include "base/ConnectionFiles.h"
+#include "base/ProxyFile.h"
+#include "lxsim/Control.h"
+#include "torve/Torve.h"
 
 namespace lxtest {
 

@@ -14,6 +14,7 @@
 #include "device/EnumerateMonitors.h"
 #include "exchange/ClientReportRequest.h"
 #include "exchange/ClientSession.h"
+#include "exchange/HostFacts.h"
 #include "exchange/MainPollingTask.h"
 #include "exchange/RegisterPCRequest.h"
 #include "exchange/ReportTasks.h"
@@ -88,7 +89,7 @@ TEST_F(ExchangeTasks, EachReportTypeCarriesItsFormOfThePCAndTheMonitor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typeText);
         server.recorder().clear();
-        ClientReportRequest request(c.type, c.type ? kV5 : "", c.type ? "PX3306" : "");
+        ClientReportRequest request(c.type, c.type ? kV5 : "", c.type ? "PX3306" : "", lx::orvane::GatherHostFacts());
         ASSERT_EQ(request.collectMonitorData(), 0);
         lx::orvane::SendRequest(Poco::URI(server.url()), request);
         ASSERT_EQ(server.recorder().size(), 1u);
@@ -123,10 +124,10 @@ TEST_F(ExchangeTasks, RegistrationCarriesTheOldPCCodeOnlyUnderAnotherConnectionC
     auto& config = lx::orvane::GetConfigRecord();
     config.PCCode.Set("OLD");
     config.ConnectionCode.Set("C1");
-    lx::orvane::api::RegisterPCRequest same;
+    lx::orvane::api::RegisterPCRequest same(lx::orvane::GatherHostFacts());
     lx::orvane::SendRequest(Poco::URI(server.url()), same);
     config.ConnectionCode.Set("C0");
-    lx::orvane::api::RegisterPCRequest moved;
+    lx::orvane::api::RegisterPCRequest moved(lx::orvane::GatherHostFacts());
     lx::orvane::SendRequest(Poco::URI(server.url()), moved);
     const auto requests = server.recorder().requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -145,7 +146,7 @@ TEST_F(ExchangeTasks, TimezoneOffsetIsTheStandardOffsetInMinutes) {
         setenv("TZ", zone, 1);
         tzset();
         server.recorder().clear();
-        ClientReportRequest request(0, "", "");
+        ClientReportRequest request(0, "", "", lx::orvane::GatherHostFacts());
         lx::orvane::SendRequest(Poco::URI(server.url()), request);
         ASSERT_EQ(server.recorder().size(), 1u);
         EXPECT_EQ(server.recorder().requests()[0].attribute("Updated", "TimezoneOffset"), minutes) << zone;

@@ -13,6 +13,7 @@
 
 #include <Poco/DateTime.h>
 #include <Poco/Net/IPAddress.h>
+#include <Poco/Net/NetworkInterface.h>
 #include <Poco/Timespan.h>
 
 #include <pobra.h>
@@ -23,8 +24,9 @@
 #include "lx/orvane/data/PCInfo.h"
 #include "lx/orvane/data/RemoteCommand.h"
 #include "lx/orvane/data/SelfCalibrationResult.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/ConnectionFiles.h"
+#include "base/AgentSettings.h"
+#include "base/ConnectionFiles.h"
+#include "exchange/HostFacts.h"
 
 using lx::XMLDocument;
 using lx::XMLElement;
@@ -69,6 +71,9 @@ std::string Print(const XMLElement& e) {
     return printer.CStr();
 }
 
+// The facts of a PC element as a report now would print them.
+lx::orvane::data::PCFacts Facts() { return lx::orvane::CurrentPCFacts(lx::orvane::GatherHostFacts()); }
+
 Poco::DateTime Utc(int y, int mo, int d, int h, int mi, int s) { return Poco::DateTime(y, mo, d, h, mi, s); }
 
 // Every test starts from the process-wide records and settings in their default state.
@@ -105,7 +110,7 @@ TEST_F(RecordsTest, RegistrationCarriesPCCodeOnlyWhenRegisteredUnderAnotherConne
         lx::orvane::GetConfigRecord().ConnectionCode = c.configConnection;
         lx::orvane::GetConfigRecord().PCCode = c.pcCode;
         XMLDocument doc;
-        XMLElement pc = PCInfo().ToXML(doc);
+        XMLElement pc = PCInfo(Facts()).ToXML(doc);
         EXPECT_EQ(Text(pc, "PCCode"), c.expected);
         EXPECT_EQ(Text(pc, "ConnectionCode"), "CONN-1");
     }
@@ -119,7 +124,7 @@ TEST_F(RecordsTest, PCRecordFormsHoldTheirElementsInOrder) {
     registration.erase(registration.begin() + 5);
 
     XMLDocument a, b, c;
-    XMLElement client = PCInfo().WriteXML(a, false, false);
+    XMLElement client = PCInfo(Facts()).WriteXML(a, false, false);
     EXPECT_EQ(ChildNames(client), full);
     // No configuration at all: the client report still names the PC, with an empty code.
     EXPECT_EQ(Text(client, "PCCode"), "");
@@ -131,16 +136,16 @@ TEST_F(RecordsTest, PCRecordFormsHoldTheirElementsInOrder) {
     EXPECT_EQ(Text(client, "OSVersion"), PobraGetOSName());
     EXPECT_EQ(Text(client, "CPUArchitecture"), PobraGetCPUArchitectureName());
     EXPECT_EQ(Text(client, "Language"), PobraEnumLocaleLanguage(0));
-    EXPECT_EQ(Text(client, "Name"), lx::orvane::data::GetHostNodeName());
+    EXPECT_EQ(Text(client, "Name"), lx::orvane::GetHostNodeName());
     EXPECT_FALSE(Text(client, "Name").empty());
 
-    EXPECT_EQ(ChildNames(PCInfo().WriteXML(b, true, false)), registration);
+    EXPECT_EQ(ChildNames(PCInfo(Facts()).WriteXML(b, true, false)), registration);
 
     // The short form (command-set A) holds the two codes, even empty, and the versions; the
     // registration switch changes nothing there.
     lx::orvane::GetAgentSettings().Application = 3u;
     lx::orvane::GetAgentSettings().ApplicationVersion = std::string("2.0.1.0");
-    XMLElement shortForm = PCInfo().WriteXML(c, true, true);
+    XMLElement shortForm = PCInfo(Facts()).WriteXML(c, true, true);
     EXPECT_EQ(Print(shortForm),
               "<PCInfo>\n    <PCCode></PCCode>\n    <ConnectionCode></ConnectionCode>\n"
               "    <ClientSoftware>3</ClientSoftware>\n    <ClientVersion>2.0.1.0</ClientVersion>\n"
@@ -163,7 +168,7 @@ TEST_F(RecordsTest, TimezoneOffsetIsTheStandardOffsetWithoutDaylightSaving) {
         SCOPED_TRACE(c.rule);
         ScopedZone zone(c.rule);
         XMLDocument doc;
-        EXPECT_EQ(Text(PCInfo().WriteXML(doc, false, false), "TimezoneOffset"), c.expected);
+        EXPECT_EQ(Text(PCInfo(Facts()).WriteXML(doc, false, false), "TimezoneOffset"), c.expected);
     }
 }
 
@@ -188,11 +193,28 @@ TEST_F(RecordsTest, HostAddressIsTheFirstUsableIPv4EntryOrUnknown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(lx::orvane::data::ChooseHostIPAddress(c.entries), c.expected);
+        EXPECT_EQ(lx::orvane::ChooseHostIPAddress(c.entries), c.expected);
     }
 
+    // This machine: the system listing holds what POCO's listing of the up interfaces holds, in
+    // its order.
+    const auto text = [](const lx::orvane::InterfaceListing& entries) {
+        std::vector<std::vector<std::string>> out;
+        for (const auto& addresses : entries) {
+            out.emplace_back();
+            for (const IPAddress& a : addresses) out.back().push_back(a.toString());
+        }
+        return out;
+    };
+    lx::orvane::InterfaceListing poco;
+    for (const Poco::Net::NetworkInterface& nic : Poco::Net::NetworkInterface::list(true, true)) {
+        poco.emplace_back();
+        for (const auto& tuple : nic.addressList()) poco.back().push_back(tuple.get<Poco::Net::NetworkInterface::IP_ADDRESS>());
+    }
+    EXPECT_EQ(text(lx::orvane::ListInterfaces()), text(poco));
+
     // This machine: "Unknown" or a dotted IPv4 address that is not a loopback one.
-    std::string address = lx::orvane::data::GetHostIPAddress();
+    std::string address = lx::orvane::GetHostIPAddress();
     if (address != "Unknown") {
         IPAddress parsed;
         ASSERT_TRUE(IPAddress::tryParse(address, parsed)) << address;
@@ -664,7 +686,7 @@ TEST_F(RecordsTest, DetailReportMatchesTheGoldenFile) {
 
     XMLDocument doc;
     XMLElement report = doc.AddRootElement("Report");
-    XMLElement pc = PCInfo().WriteXML(report, false, false);
+    XMLElement pc = PCInfo(Facts()).WriteXML(report, false, false);
     m.WriteXML(report, false, true, true);
     Mask(Raw(pc));
     EXPECT_EQ(doc.Print(true), ReadFile(lxtest::DataFile("records/DetailMonitorInfo.xml")));

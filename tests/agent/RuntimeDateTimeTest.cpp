@@ -8,8 +8,8 @@
 
 #include "TempDir.h"
 
-#include "runtime/CriticalSection.h"
-#include "runtime/DateTimeText.h"
+#include "base/CriticalSection.h"
+#include "base/DateTimeText.h"
 
 using lx::orvane::DateTimeFields;
 

@@ -8,8 +8,8 @@
 
 #include "RuntimeFixture.h"
 #include "lx/orvane/AgentFiles.h"
-#include "runtime/ConnectionFiles.h"
-#include "runtime/DataFolder.h"
+#include "base/ConnectionFiles.h"
+#include "base/DataFolder.h"
 
 namespace fs = std::filesystem;
 using namespace lx::orvane;

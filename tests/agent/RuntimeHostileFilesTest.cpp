@@ -15,11 +15,11 @@
 
 #include "RuntimeFixture.h"
 #include "lx/orvane/AgentFiles.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/ConnectionFiles.h"
-#include "runtime/LogLine.h"
-#include "runtime/ProxyFile.h"
-#include "runtime/TextFile.h"
+#include "base/AgentSettings.h"
+#include "base/ConnectionFiles.h"
+#include "base/LogLine.h"
+#include "base/ProxyFile.h"
+#include "base/TextFile.h"
 
 namespace fs = std::filesystem;
 using namespace lx::orvane;

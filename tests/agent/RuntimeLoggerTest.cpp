@@ -17,7 +17,7 @@
 
 #include "RuntimeFixture.h"
 #include "lx/orvane/Logger.h"
-#include "runtime/LogLine.h"
+#include "base/LogLine.h"
 
 namespace fs = std::filesystem;
 using lx::orvane::GetLogStream;

@@ -8,7 +8,7 @@
 
 #include "RuntimeFixture.h"
 #include "runtime/MonitorObserver.h"
-#include "runtime/Notifications.h"
+#include "exchange/Notifications.h"
 
 using namespace lx::orvane;
 

@@ -12,8 +12,8 @@
 #include "RuntimeFixture.h"
 #include "lx/XML.h"
 #include "lx/orvane/AgentFiles.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/ProxyFile.h"
+#include "base/AgentSettings.h"
+#include "base/ProxyFile.h"
 
 namespace fs = std::filesystem;
 using namespace lx::orvane;

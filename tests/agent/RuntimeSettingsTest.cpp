@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "RuntimeFixture.h"
-#include "runtime/AgentSettings.h"
+#include "base/AgentSettings.h"
 
 namespace fs = std::filesystem;
 using lx::orvane::AgentSettings;

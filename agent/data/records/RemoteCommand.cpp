@@ -7,7 +7,7 @@
 #include <Poco/Timezone.h>
 
 #include "lx/DataRules.h"
-#include "runtime/DateTimeText.h"
+#include "base/DateTimeText.h"
 
 namespace lx::orvane::data {
 

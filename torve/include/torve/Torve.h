@@ -23,6 +23,8 @@ inline constexpr std::int32_t TRV_FAILED = static_cast<std::int32_t>(0x80000000u
 inline constexpr std::int32_t TRV_LONG_HELD = static_cast<std::int32_t>(0x8000000Eu);
 // Another thread or process holds the short lock and the caller did not want to wait.
 inline constexpr std::int32_t TRV_SHORT_HELD = static_cast<std::int32_t>(0x8000000Fu);
+// Information, not a failure, though negative: a caller treats it as success.
+inline constexpr std::int32_t TRV_INFO = static_cast<std::int32_t>(0x80000006u);
 
 extern "C" {
 

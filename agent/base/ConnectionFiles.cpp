@@ -1,4 +1,4 @@
-#include "runtime/ConnectionFiles.h"
+#include "base/ConnectionFiles.h"
 
 #include <Poco/Environment.h>
 #include <Poco/Exception.h>
@@ -7,9 +7,9 @@
 #include "lx/XML.h"
 #include "lx/orvane/AgentFiles.h"
 #include "lx/orvane/Logger.h"
-#include "runtime/DataFolder.h"
-#include "runtime/LogLine.h"
-#include "runtime/TextFile.h"
+#include "base/DataFolder.h"
+#include "base/LogLine.h"
+#include "base/TextFile.h"
 
 namespace lx::orvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/AgentSettings.h"
+#include "base/AgentSettings.h"
 
 #include <cctype>
 #include <cerrno>
@@ -13,9 +13,9 @@
 #include "lx/orvane/Logger.h"
 #include "lx/profile/Profile.h"
 #include "lx/platform/Folders.h"
-#include "runtime/DataFolder.h"
-#include "runtime/LogLine.h"
-#include "runtime/TextFile.h"
+#include "base/DataFolder.h"
+#include "base/LogLine.h"
+#include "base/TextFile.h"
 
 namespace lx::orvane {
 namespace {

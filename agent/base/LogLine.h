@@ -21,6 +21,11 @@ std::string OneLineText(const std::string& text);
 // agent raised itself, the exception's name and message for any other POCO failure.
 std::string FailureMessage(const Poco::Exception& failure);
 
+// The one failure boundary of a task or tick: called inside a catch (...), writes the exception in
+// flight at error priority as "<tag><message>" (FailureMessage for a POCO failure, what() for a
+// standard one), or the line `unknown` for anything else. Never throws.
+void LogCurrentFailure(const std::string& tag, const std::string& unknown) noexcept;
+
 // Applies a level name to the root logger; on a name the logger refuses, keeps the level and
 // writes a warning (prefix, then the reason) instead of throwing. True when applied.
 bool ApplyLogLevel(const std::string& level, const std::string& tag);

@@ -1,4 +1,4 @@
-#include "runtime/DateTimeText.h"
+#include "base/DateTimeText.h"
 
 #include <cctype>
 

@@ -6,9 +6,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "exchange/TaskBase.h"
-#include "runtime/CriticalSection.h"
+#include "base/CriticalSection.h"
 
 namespace lx::orvane {
 
@@ -26,25 +27,9 @@ public:
     CriticalSectionImpl* monitorControlLock;
 };
 
-// The loop's task until the server exchange brings the real one: its first tick loads the
-// proxy and connection files (no connection file ends the loop unless RunWithoutConnectionFile
-// is on), and it announces its first pass to the observers.
-class ProvisionalPollingTask : public LoopTask {
-public:
-    ProvisionalPollingTask();
-    bool run() override;
-
-private:
-    bool firstTickPending_ = true;
-    bool initialProcessPosted_ = false;
-};
-
-// The task that a new application runs: the test tick when one is set, else the registered
-// factory's task, else the provisional one.
+// The task that a new application runs: the main polling task, or, while a test tick is set, a
+// task whose tick is that function (the loop's flags and lock stay those of a real task).
 std::unique_ptr<LoopTask> MakeLoopTask();
-// The server exchange registers its polling task here, from a static initialiser of the agent
-// library (which runs before the host constructs its Application).
-void SetLoopTaskFactory(std::function<std::unique_ptr<LoopTask>()> factory);
 void SetLoopTickForTesting(std::function<bool()> tick);
 
 }  // namespace lx::orvane

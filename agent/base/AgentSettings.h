@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lx/Optional.h"
-#include "runtime/Version.h"
+#include "base/Version.h"
 
 namespace lx::orvane {
 

@@ -1,4 +1,4 @@
-#include "runtime/TextFile.h"
+#include "base/TextFile.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

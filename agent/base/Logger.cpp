@@ -20,8 +20,8 @@
 
 #include "lx/orvane/Logger.h"
 #include "lx/platform/Thread.h"
-#include "runtime/DataFolder.h"
-#include "runtime/LogLine.h"
+#include "base/DataFolder.h"
+#include "base/LogLine.h"
 
 namespace lx::orvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/ProxyFile.h"
+#include "base/ProxyFile.h"
 
 #include <openssl/rand.h>
 
@@ -6,16 +6,15 @@
 #include <vector>
 
 #include <Poco/Crypto/Cipher.h>
-#include <Poco/Crypto/CipherFactory.h>
-#include <Poco/Crypto/CipherKey.h>
 #include <Poco/Exception.h>
 
 #include "lx/XML.h"
 #include "lx/orvane/AgentFiles.h"
 #include "lx/orvane/Logger.h"
-#include "runtime/AgentSettings.h"
-#include "runtime/LogLine.h"
-#include "runtime/TextFile.h"
+#include "base/AgentSettings.h"
+#include "base/FileCipher.h"
+#include "base/LogLine.h"
+#include "base/TextFile.h"
 
 namespace lx::orvane {
 namespace {
@@ -24,14 +23,6 @@ const char kProxyTag[] = "<Proxy> ";
 const size_t kFillerLength = 32;
 
 std::atomic<bool> runningClientSession{false};
-
-Poco::Crypto::Cipher::Ptr CreateCipher() {
-    const std::string& key = GetAgentSettings().FileCipherKey.value;
-    if (key.size() != kFileCipherKeyLength) throw Poco::InvalidArgumentException("The file cipher key is not 32 bytes.");
-    Poco::Crypto::CipherKey cipherKey("aes-256-ecb", Poco::Crypto::CipherKey::ByteVec(key.begin(), key.end()),
-                                      Poco::Crypto::CipherKey::ByteVec());
-    return Poco::Crypto::CipherFactory::defaultFactory().createCipher(cipherKey);
-}
 
 void ReadProxy(ProxyRecord& record, const std::string& path) {
     lx::XMLDocument document;
@@ -83,7 +74,7 @@ bool LoadProxyFile(ProxyRecord& record, const std::string& path) {
 
 bool DecryptProxyPassword(const std::string& encrypted, std::string& password) {
     try {
-        std::string plain = CreateCipher()->decryptString(encrypted, Poco::Crypto::Cipher::ENC_BASE64_NO_LF);
+        std::string plain = FileCipher()->decryptString(encrypted, Poco::Crypto::Cipher::ENC_BASE64_NO_LF);
         if (plain.size() > kFillerLength) password = plain.substr(0, plain.size() - kFillerLength);
         return true;
     } catch (const Poco::Exception& e) {
@@ -100,7 +91,7 @@ std::string EncryptProxyPassword(const std::string& password) {
     if (RAND_bytes(random, sizeof random) != 1) throw Poco::Exception("No random bytes for the proxy password.");
     std::string plain = password;
     for (unsigned char byte : random) plain += static_cast<char>('!' + byte % 94);  // printable, no blank
-    return CreateCipher()->encryptString(plain, Poco::Crypto::Cipher::ENC_BASE64_NO_LF);
+    return FileCipher()->encryptString(plain, Poco::Crypto::Cipher::ENC_BASE64_NO_LF);
 }
 
 bool WriteProxyFile(const char* path, const char* host, unsigned port, const char* username, const char* password) {

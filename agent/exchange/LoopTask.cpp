@@ -1,0 +1,41 @@
+#include "exchange/LoopTask.h"
+
+#include "exchange/MainPollingTask.h"
+#include "exchange/SessionHolder.h"
+
+namespace lx::orvane {
+
+namespace {
+
+std::mutex tickLock;
+std::function<bool()> testTick;
+
+class TickTask : public LoopTask {
+public:
+    explicit TickTask(std::function<bool()> tick) : LoopTask("MainPollingTask"), tick_(std::move(tick)) {}
+    bool run() override { return tick_(); }
+
+private:
+    std::function<bool()> tick_;
+};
+
+}  // namespace
+
+LoopTask::LoopTask(const std::string& taskName) : TaskBase(taskName), monitorControlLock(new CriticalSectionImplWin) {
+    ExitRequested.store(false);
+}
+
+LoopTask::~LoopTask() { delete monitorControlLock; }
+
+std::unique_ptr<LoopTask> MakeLoopTask() {
+    std::lock_guard<std::mutex> guard(tickLock);
+    if (testTick) return std::make_unique<TickTask>(testTick);
+    return std::make_unique<task::MainPollingTask>();
+}
+
+void SetLoopTickForTesting(std::function<bool()> tick) {
+    std::lock_guard<std::mutex> guard(tickLock);
+    testTick = std::move(tick);
+}
+
+}  // namespace lx::orvane
