@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # scripts/demo.sh: the agent's main job on this machine, end to end. Installs what is missing,
-# builds, starts the local management server on a free loopback port, lays out a temporary data
-# root (Connection.xml pointing at that server, three simulated monitors of different classes),
-# runs LXOrvane for a short while with a polling interval of a few seconds handed out by the
-# server, stops it with SIGTERM and prints what the server received and the agent's log.
+# builds LXOrvane and the local management server (no test programs), starts that server on a
+# free loopback port, lays out a temporary data root (Connection.xml pointing at that server,
+# three simulated monitors of different classes), runs LXOrvane for a short while with a polling
+# interval of a few seconds handed out by the server, stops it with SIGTERM and prints what the
+# server received and the agent's log.
 #
 # LX_DEMO_SECONDS (default 12) sets how long the agent runs; LX_DEMO_KEEP=1 keeps the data root;
 # LX_DEMO_BUILD names the build folder (default build-demo); LX_DEMO_NO_BUILD=1 uses it as it is.
@@ -14,9 +15,11 @@ seconds=${LX_DEMO_SECONDS:-12}
 
 if [ "${LX_DEMO_NO_BUILD:-0}" != 1 ]; then
   "$top/scripts/setup.sh"
-  echo "== build ($build)"
-  LX_JOBS=${LX_JOBS:-3} "$top/scripts/build.sh" "$build" -DLX_BUILD_BENCH=OFF \
-    -DLX_COMPONENTS="data;platform;sim;torve;pobra;agent;lxcommon;host"
+  echo "== build ($build): LXOrvane and lx_local_server"
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLX_BUILD_BENCH=OFF \
+    -DLX_COMPONENTS="data;platform;sim;torve;pobra;agent;lxcommon;host" >/dev/null
+  # Only the two programs and what they link; the test programs are left out.
+  cmake --build "$build" -j "${LX_JOBS:-3}" --target LXOrvane lx_local_server
 fi
 
 bin=$build/out/bin
