@@ -10,6 +10,7 @@
 # LX_DEMO_BUILD names the build folder (default build-demo); LX_DEMO_NO_BUILD=1 uses it as it is.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/scripts/local-run.sh"
 build=${LX_DEMO_BUILD:-$top/build-demo}
 seconds=${LX_DEMO_SECONDS:-12}
 
@@ -38,30 +39,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-data="$root/DORV/Lumivex Orvane"
-mkdir -p "$data" "$root/lock" "$root/icc"
+lx_data_root "$root"
+data=$LX_DATA
 
 # The local management server; its first line of output is the port it took.
-: > "$root/server.out"
-"$bin/lx_local_server" --polling-interval 4 --log "$root/server.log" > "$root/server.out" 2>&1 &
-server_pid=$!
-for _ in $(seq 1 50); do
-  port=$(head -n 1 "$root/server.out" 2>/dev/null || true)
-  [[ "$port" =~ ^[0-9]+$ ]] && break
-  sleep 0.1
-done
-[[ "${port:-}" =~ ^[0-9]+$ ]] || { echo "demo: the local server did not start" >&2; cat "$root/server.out" >&2; exit 1; }
+lx_start_server "$bin/lx_local_server" "$root" --polling-interval 4 || exit 1
+server_pid=$LX_SERVER_PID
+port=$LX_SERVER_PORT
 echo "== local management server on http://127.0.0.1:$port/agent"
-
-cat > "$data/Connection.xml" <<XML
-<?xml version="1.0" encoding="UTF-8" standalone="no"?>
-<Connection Version="1">
-    <URL>http://127.0.0.1:$port/agent</URL>
-    <ConnectionCode>DEMO-CODE</ConnectionCode>
-    <GroupName>Demo</GroupName>
-    <GroupID>1</GroupID>
-</Connection>
-XML
+lx_write_connection "$port" DEMO-CODE Demo
 
 cat > "$root/monitors.xml" <<'XML'
 <LxSim>
@@ -75,22 +61,14 @@ cat > "$root/monitors.xml" <<'XML'
 XML
 
 echo "== LXOrvane for $seconds s"
-(
-  cd "$root"
-  LX_PROGRAMDATA="$root" LX_LOCK_DIR="$root/lock" LX_COLOR_DIRECTORY="$root/icc" \
-    LX_SIM_CONFIG="$root/monitors.xml" LX_SIM_TRACE="$root/sim-trace.txt" \
-    exec "$bin/LXOrvane"
-) > "$root/agent.out" 2>&1 &
-agent_pid=$!
+lx_start_agent "$bin/LXOrvane" "$root" "$root/monitors.xml"
+agent_pid=$LX_AGENT_PID
 sleep "$seconds"
-kill -TERM "$agent_pid"
-agent_rc=0
-wait "$agent_pid" || agent_rc=$?
+lx_stop "$agent_pid"
 agent_pid=""
-echo "== LXOrvane stopped (exit code $agent_rc)"
+echo "== LXOrvane stopped (exit code $LX_STOP_RC)"
 
-kill -TERM "$server_pid"
-wait "$server_pid" || true
+lx_stop "$server_pid"
 server_pid=""
 
 echo
