@@ -6,11 +6,8 @@
 #include <iostream>
 #include <string>
 
-#include <Poco/Pipe.h>
-#include <Poco/PipeStream.h>
-#include <Poco/Process.h>
-
 #include "ExchangeFixture.h"
+#include "LockHolder.h"
 #include "device/EnumerateMonitors.h"
 #include "exchange/ClientReportRequest.h"
 #include "exchange/ClientSession.h"
@@ -353,18 +350,12 @@ TEST_F(ExchangeTasks, MonitorsOffOrHeldElsewhereAreHandledApart) {
     // Switched off, but still answering its self-calibration state.
     lxsim::World::edit(kPlain, "PX2701", [](lxsim::Monitor& m) { m.failWhenOff = false; });
     lxsim::World::setPower(kPlain, "PX2701", false);
-    Poco::Pipe in, out;
-    Poco::ProcessHandle holder =
-        Poco::Process::launch(DEVICE_LOCK_HOLDER, {kV5, "PX3306"}, &in, &out, nullptr);
-    Poco::PipeInputStream fromHolder(out);
-    std::string status;
-    std::getline(fromHolder, status);
-    ASSERT_EQ(status, "0x00000000");
+    LockHolder holder(kV5, "PX3306");
+    ASSERT_EQ(holder.status(), "0x00000000");
 
     lx::orvane::task::MainPollingTask task;
     EXPECT_TRUE(task.run());
-    in.close(Poco::Pipe::CLOSE_WRITE);
-    holder.wait();
+    holder.release();
     EXPECT_EQ(Sequence(server), (std::vector<std::string>{"RegisterPC", "ClientReport:PCInfo",
                                                           "ClientReport:DetailMonitorInfo:10000001"}));
     EXPECT_TRUE(Logged("[Information]\t<ClientReport> PX2701(30000003) Power is off."));
@@ -376,21 +367,15 @@ TEST_F(ExchangeTasks, MonitorsOffOrHeldElsewhereAreHandledApart) {
 TEST_F(ExchangeTasks, CommandsForAnotherMonitorAreLeftAloneWhenItsLockIsRefused) {
     LocalServer server;
     Connect(server);
-    Poco::Pipe in, out;
-    Poco::ProcessHandle holder =
-        Poco::Process::launch(DEVICE_LOCK_HOLDER, {kV5, "PX3306"}, &in, &out, nullptr);
-    Poco::PipeInputStream fromHolder(out);
-    std::string status;
-    std::getline(fromHolder, status);
-    ASSERT_EQ(status, "0x00000000");
+    LockHolder holder(kV5, "PX3306");
+    ASSERT_EQ(holder.status(), "0x00000000");
     server.script("RegisterPC", Reply::Xml(lxtest::server::RegisterPCReply("PC-1")));
     server.script("ClientReport", Reply::Xml(lxtest::server::PCInfoReply()));
     server.script("ClientReport", Reply::Xml(lxtest::server::CommandSetReply("CommandSetB", kV5, "PX3306",
                                                                              {lxtest::server::CommandRecord("3")})));
     lx::orvane::task::MainPollingTask task;
     EXPECT_TRUE(task.run());
-    in.close(Poco::Pipe::CLOSE_WRITE);
-    holder.wait();
+    holder.release();
     EXPECT_TRUE(Logged("[Warning]\t<MonitorInfoTask> PX3306(20000002) Commands for another monitor ignored."));
 }
 
