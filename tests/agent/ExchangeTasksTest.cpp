@@ -19,6 +19,7 @@
 #include "lx/profile/MonitorResolution.h"
 #include "lxsim/Control.h"
 #include "lxtest/server/LocalServer.h"
+#include "lxtest/server/Sequence.h"
 #include "torve/Torve.h"
 
 namespace lxtest {
@@ -66,14 +67,7 @@ protected:
     }
 
     static std::vector<std::string> Sequence(const LocalServer& server) {
-        std::vector<std::string> out;
-        for (const auto& r : server.recorder().requests()) {
-            std::string item = r.command;
-            if (!r.reportType().empty()) item += ":" + r.reportType();
-            if (!r.monitorSerial().empty()) item += ":" + r.monitorSerial();
-            out.push_back(item);
-        }
-        return out;
+        return lxtest::server::Sequence(server.recorder().requests());
     }
 };
 
