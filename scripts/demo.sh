@@ -29,47 +29,29 @@ for program in LXOrvane lx_local_server; do
 done
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/lx-demo-XXXXXX")
-server_pid=""
-agent_pid=""
-cleanup() {
-  [ -n "$agent_pid" ] && kill -TERM "$agent_pid" 2>/dev/null || true
-  [ -n "$server_pid" ] && kill -TERM "$server_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  if [ "${LX_DEMO_KEEP:-0}" = 1 ]; then echo "demo: data root kept in $root"; else rm -rf "$root"; fi
-}
-trap cleanup EXIT
+trap 'lx_end_run "$root" "${LX_DEMO_KEEP:-0}"' EXIT
 
 lx_data_root "$root"
 data=$LX_DATA
 
 # The local management server; its first line of output is the port it took.
 lx_start_server "$bin/lx_local_server" "$root" --polling-interval 4 || exit 1
-server_pid=$LX_SERVER_PID
 port=$LX_SERVER_PORT
 echo "== local management server on http://127.0.0.1:$port/agent"
 lx_write_connection "$port" DEMO-CODE Demo
 
-cat > "$root/monitors.xml" <<'XML'
-<LxSim>
-  <Monitor preset="SelfCalibrationG5" serial="10000001" product="PX3301"/>
-  <Monitor preset="SelfCalibrationV5" serial="20000002" product="PX3306"/>
-  <Monitor preset="SelfCorrectionG5Plus" serial="30000003" product="PX2701"/>
-  <Screen monitorSerial="10000001" monitorProduct="PX3301" x="0" y="0" width="3840" height="2160" pixelRatio="2"/>
-  <Screen monitorSerial="20000002" monitorProduct="PX3306" x="1920" y="0" width="2560" height="1440"/>
-  <Screen monitorSerial="30000003" monitorProduct="PX2701" x="4480" y="0" width="1920" height="1200"/>
-</LxSim>
-XML
+# Three monitors of different classes (the end-to-end suite's world too).
+cp "$top/tests/data/host/three-monitors.xml" "$root/monitors.xml"
 
 echo "== LXOrvane for $seconds s"
 lx_start_agent "$bin/LXOrvane" "$root" "$root/monitors.xml"
-agent_pid=$LX_AGENT_PID
 sleep "$seconds"
-lx_stop "$agent_pid"
-agent_pid=""
+lx_stop "$LX_AGENT_PID"
+LX_AGENT_PID=""
 echo "== LXOrvane stopped (exit code $LX_STOP_RC)"
 
-lx_stop "$server_pid"
-server_pid=""
+lx_stop "$LX_SERVER_PID"
+LX_SERVER_PID=""
 
 echo
 echo "== what the server received"

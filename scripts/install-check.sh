@@ -10,18 +10,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/lx-install-XXXXXX")
-LX_SERVER_PID=""
-LX_AGENT_PID=""
-cleanup() {
-  [ -n "$LX_AGENT_PID" ] && kill -TERM "$LX_AGENT_PID" 2>/dev/null || true
-  [ -n "$LX_SERVER_PID" ] && kill -TERM "$LX_SERVER_PID" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$root"
-}
-trap cleanup EXIT
+trap 'lx_end_run "$root"' EXIT
 fail() {
   echo "install-check: $*" >&2
-  for f in "$root/agent.out" "$root/server.log" "$LX_DATA/log/lx_orvane.log"; do
+  for f in "$root/agent.out" "$root/server.log" "${LX_DATA:-$root}/log/lx_orvane.log"; do
     [ -f "$f" ] && { echo "--- $f" >&2; tail -n 40 "$f" >&2; }
   done
   exit 1

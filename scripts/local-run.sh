@@ -45,7 +45,9 @@ XML
 # lx_start_agent <LXOrvane> <root> <monitor set>: LXOrvane in the background, in <root>, with its
 # output in <root>/agent.out; sets LX_AGENT_PID.
 lx_start_agent() {
-  local program=$1 root=$2 monitors=$3
+  local program root=$2 monitors=$3
+  # Absolute, since the program starts in <root>.
+  program=$(readlink -f "$1")
   (
     cd "$root"
     LX_PROGRAMDATA="$root" LX_LOCK_DIR="$root/lock" LX_COLOR_DIRECTORY="$root/icc" \
@@ -60,4 +62,13 @@ lx_stop() {
   kill -TERM "$1" 2>/dev/null || true
   LX_STOP_RC=0
   wait "$1" || LX_STOP_RC=$?
+}
+
+# lx_end_run <root> [keep]: stops what still runs of the server and the agent and removes <root>,
+# unless keep is 1. For an EXIT trap.
+lx_end_run() {
+  [ -n "${LX_AGENT_PID:-}" ] && kill -TERM "$LX_AGENT_PID" 2>/dev/null || true
+  [ -n "${LX_SERVER_PID:-}" ] && kill -TERM "$LX_SERVER_PID" 2>/dev/null || true
+  wait 2>/dev/null || true
+  if [ "${2:-0}" = 1 ]; then echo "data root kept in $1"; else rm -rf "$1"; fi
 }

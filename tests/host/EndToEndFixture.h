@@ -3,7 +3,7 @@
 // which runs in the test process, over a simulated world of monitors, with a temporary data
 // root, lock folder, colour folder and call journal. A row of the suite reads
 //
-//   World(kThreeMonitors);                          // the monitors LXOrvane will find
+//   World(ThreeMonitors());                         // the monitors LXOrvane will find
 //   Server().script("ClientReport", Reply::...);     // replies other than the defaults
 //   const pid_t agent = StartAgent();               // Connection.xml points at the server
 //   ASSERT_TRUE(WaitForRequests(5));                // or WaitFor(predicate), or RunTicks(n)
@@ -13,11 +13,7 @@
 //
 // Every LX_* variable points below the temporary root for the life of the fixture, so a second
 // helper process started from the test (a lock holder) shares the agent's lock folder.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -31,11 +27,11 @@
 
 #include <gtest/gtest.h>
 
+#include "AgentEnvironment.h"
+#include "ChildProcess.h"
 #include "TempDir.h"
 #include "lxtest/server/LocalServer.h"
 #include "lxtest/server/Sequence.h"
-
-extern char** environ;
 
 namespace lxtest {
 
@@ -44,16 +40,16 @@ using namespace std::chrono_literals;
 // The agent's wait between ticks: one tick of the loop takes at least this long.
 constexpr std::chrono::milliseconds kAgentTick{1000};
 
-// Three monitors of different classes, each with its screen.
-constexpr const char* kThreeMonitors = R"(<LxSim>
-  <Monitor preset="SelfCalibrationG5" serial="10000001" product="PX3301"/>
-  <Monitor preset="SelfCalibrationV5" serial="20000002" product="PX3306"/>
-  <Monitor preset="SelfCorrectionG5Plus" serial="30000003" product="PX2701"/>
-  <Screen monitorSerial="10000001" monitorProduct="PX3301" x="0" y="0" width="3840" height="2160" pixelRatio="2"/>
-  <Screen monitorSerial="20000002" monitorProduct="PX3306" x="1920" y="0" width="2560" height="1440"/>
-  <Screen monitorSerial="30000003" monitorProduct="PX2701" x="4480" y="0" width="1920" height="1200"/>
-</LxSim>
-)";
+// The whole file; "" when it cannot be read.
+inline std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Three monitors of different classes, each with its screen (the demo's world as well).
+inline std::string ThreeMonitors() { return ReadText(DataFile("host/three-monitors.xml")); }
 
 class EndToEndTest : public ::testing::Test {
 protected:
@@ -62,23 +58,14 @@ protected:
 
     EndToEndTest() {
         std::filesystem::create_directories(DataFolder());
-        std::filesystem::create_directories(root_ / "lock");
-        std::filesystem::create_directories(root_ / "icc");
-        World(kThreeMonitors);
+        World(ThreeMonitors());
     }
-    ~EndToEndTest() override {
-        for (pid_t pid : started_) {
-            if (waitpid(pid, nullptr, WNOHANG) == 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    }
+    ~EndToEndTest() override { KillRemaining(started_); }
 
     // ---- the world and the server ----------------------------------------------------------
 
     // The simulated world (an LX_SIM_CONFIG document) of the agents started from now on.
-    void World(const std::string& xml) const { Write(root_ / "world.xml", xml); }
+    void World(const std::string& xml) const { Write(root_ / "sim.xml", xml); }
 
     // Options of the server, before its first use (Server() starts it).
     server::LocalServerOptions& ServerOptions() { return serverOptions_; }
@@ -102,34 +89,13 @@ protected:
     pid_t StartAgent() {
         if (!std::filesystem::exists(DataFolder() / "Connection.xml")) WriteConnection();
         const std::string out = (root_ / ("agent-" + std::to_string(started_.size() + 1) + ".out")).string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        posix_spawn_file_actions_addchdir_np(&actions, root_.str().c_str());
-        char* argv[] = {const_cast<char*>(LX_ORVANE_BINARY), nullptr};
-        pid_t pid = -1;
-        const int error = posix_spawn(&pid, LX_ORVANE_BINARY, &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(error, 0) << "cannot start " << LX_ORVANE_BINARY;
-        if (error != 0) return -1;
-        started_.push_back(pid);
+        const pid_t pid = SpawnProgram(LX_ORVANE_BINARY, out, true, root_.str());
+        EXPECT_GT(pid, 0) << "cannot start " << LX_ORVANE_BINARY;
+        if (pid > 0) started_.push_back(pid);
         return pid;
     }
 
-    // The exit code; -1 while the process still runs after the limit; 1000 + signal when killed.
-    static int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
-        const auto end = Clock::now() + limit;
-        for (;;) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-            if (Clock::now() > end) return -1;
-            std::this_thread::sleep_for(10ms);
-        }
-    }
-
-    // SIGTERM, then the exit code (see WaitExit).
+    // SIGTERM, then the exit code (lxtest::WaitExit).
     static int StopAgent(pid_t pid, std::chrono::milliseconds limit = 10s) {
         kill(pid, SIGTERM);
         return WaitExit(pid, limit);
@@ -165,8 +131,8 @@ protected:
     // ---- the agent's files ------------------------------------------------------------------
 
     std::filesystem::path DataFolder() const { return root_ / "pd" / "DORV" / "Lumivex Orvane"; }
-    std::string Log() const { return Read(DataFolder() / "log" / "lx_orvane.log"); }
-    std::string ConfigXml() const { return Read(DataFolder() / "config.xml"); }
+    std::string Log() const { return ReadText(DataFolder() / "log" / "lx_orvane.log"); }
+    std::string ConfigXml() const { return ReadText(DataFolder() / "config.xml"); }
     // Whether a line of the log holds "[Priority]\t<Tag> text" as given.
     bool Logged(const std::string& priorityAndText) const {
         std::istringstream in(Log());
@@ -183,12 +149,6 @@ protected:
         return true;
     }
 
-    static std::string Read(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     static void Write(const std::filesystem::path& path, const std::string& text) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << text;
@@ -199,11 +159,7 @@ protected:
     TempDir root_{"lxe2e"};
 
 private:
-    ScopedEnv programData_{"LX_PROGRAMDATA", (root_ / "pd").string()};
-    ScopedEnv lockDir_{"LX_LOCK_DIR", (root_ / "lock").string()};
-    ScopedEnv colour_{"LX_COLOR_DIRECTORY", (root_ / "icc").string()};
-    ScopedEnv world_{"LX_SIM_CONFIG", (root_ / "world.xml").string()};
-    ScopedEnv trace_{"LX_SIM_TRACE", (root_ / "trace.txt").string()};
+    AgentEnvironment environment_{root_.path()};
     server::LocalServerOptions serverOptions_;
     std::unique_ptr<server::LocalServer> server_;
     std::vector<pid_t> started_;
