@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
 # scripts/demo.sh: the agent's main job on this machine, end to end. Installs what is missing,
-# builds, starts the local management server on a free loopback port, lays out a temporary data
-# root (Connection.xml pointing at that server, three simulated monitors of different classes),
-# runs LXOrvane for a short while with a polling interval of a few seconds handed out by the
-# server, which answers some monitor reports with command sets (demo-commands.xml), stops it with
-# SIGTERM and prints what the server received (the command-set reports with their result records)
-# and the agent's log.
+# builds LXOrvane and the local management server (no test programs), starts that server on a
+# free loopback port, lays out a temporary data root (Connection.xml pointing at that server,
+# three simulated monitors of different classes), runs LXOrvane for a short while with a polling
+# interval of a few seconds handed out by the server, which answers some monitor reports with
+# command sets (demo-commands.xml), stops it with SIGTERM and prints what the server received (the
+# command-set reports with their result records) and the agent's log.
 #
 # LX_DEMO_SECONDS (default 12) sets how long the agent runs; LX_DEMO_KEEP=1 keeps the data root;
 # LX_DEMO_BUILD names the build folder (default build-demo); LX_DEMO_NO_BUILD=1 uses it as it is.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/scripts/local-run.sh"
 build=${LX_DEMO_BUILD:-$top/build-demo}
 seconds=${LX_DEMO_SECONDS:-12}
 
 if [ "${LX_DEMO_NO_BUILD:-0}" != 1 ]; then
   "$top/scripts/setup.sh"
-  echo "== build ($build)"
-  LX_JOBS=${LX_JOBS:-3} "$top/scripts/build.sh" "$build" -DLX_BUILD_BENCH=OFF \
-    -DLX_COMPONENTS="data;platform;sim;torve;pobra;agent;lxcommon;host"
+  echo "== build ($build): LXOrvane and lx_local_server"
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLX_BUILD_BENCH=OFF \
+    -DLX_COMPONENTS="data;platform;sim;torve;pobra;agent;lxcommon;host" >/dev/null
+  # Only the two programs and what they link; the test programs are left out.
+  cmake --build "$build" -j "${LX_JOBS:-3}" --target LXOrvane lx_local_server
 fi
 
 bin=$build/out/bin
@@ -27,18 +30,10 @@ for program in LXOrvane lx_local_server; do
 done
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/lx-demo-XXXXXX")
-server_pid=""
-agent_pid=""
-cleanup() {
-  [ -n "$agent_pid" ] && kill -TERM "$agent_pid" 2>/dev/null || true
-  [ -n "$server_pid" ] && kill -TERM "$server_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  if [ "${LX_DEMO_KEEP:-0}" = 1 ]; then echo "demo: data root kept in $root"; else rm -rf "$root"; fi
-}
-trap cleanup EXIT
+trap 'lx_end_run "$root" "${LX_DEMO_KEEP:-0}"' EXIT
 
-data="$root/DORV/Lumivex Orvane"
-mkdir -p "$data" "$root/lock" "$root/icc"
+lx_data_root "$root"
+data=$LX_DATA
 
 # The command sets the server hands out: asset information for the G5 monitor, an upload of the
 # self-correction monitor's information, the V5 monitor's self-calibration status.
@@ -60,57 +55,23 @@ cat > "$root/demo-commands.xml" <<'XML'
 XML
 
 # The local management server; its first line of output is the port it took.
-: > "$root/server.out"
-"$bin/lx_local_server" --polling-interval 4 --commands "$root/demo-commands.xml" --log "$root/server.log" \
-  > "$root/server.out" 2>&1 &
-server_pid=$!
-for _ in $(seq 1 50); do
-  port=$(head -n 1 "$root/server.out" 2>/dev/null || true)
-  [[ "$port" =~ ^[0-9]+$ ]] && break
-  sleep 0.1
-done
-[[ "${port:-}" =~ ^[0-9]+$ ]] || { echo "demo: the local server did not start" >&2; cat "$root/server.out" >&2; exit 1; }
+lx_start_server "$bin/lx_local_server" "$root" --polling-interval 4 --commands "$root/demo-commands.xml" || exit 1
+port=$LX_SERVER_PORT
 echo "== local management server on http://127.0.0.1:$port/agent"
+lx_write_connection "$port" DEMO-CODE Demo
 
-cat > "$data/Connection.xml" <<XML
-<?xml version="1.0" encoding="UTF-8" standalone="no"?>
-<Connection Version="1">
-    <URL>http://127.0.0.1:$port/agent</URL>
-    <ConnectionCode>DEMO-CODE</ConnectionCode>
-    <GroupName>Demo</GroupName>
-    <GroupID>1</GroupID>
-</Connection>
-XML
-
-cat > "$root/monitors.xml" <<'XML'
-<LxSim>
-  <Monitor preset="SelfCalibrationG5" serial="10000001" product="PX3301"/>
-  <Monitor preset="SelfCalibrationV5" serial="20000002" product="PX3306"/>
-  <Monitor preset="SelfCorrectionG5Plus" serial="30000003" product="PX2701"/>
-  <Screen monitorSerial="10000001" monitorProduct="PX3301" x="0" y="0" width="3840" height="2160" pixelRatio="2"/>
-  <Screen monitorSerial="20000002" monitorProduct="PX3306" x="1920" y="0" width="2560" height="1440"/>
-  <Screen monitorSerial="30000003" monitorProduct="PX2701" x="4480" y="0" width="1920" height="1200"/>
-</LxSim>
-XML
+# Three monitors of different classes (the end-to-end suite's world too).
+cp "$top/tests/data/host/three-monitors.xml" "$root/monitors.xml"
 
 echo "== LXOrvane for $seconds s"
-(
-  cd "$root"
-  LX_PROGRAMDATA="$root" LX_LOCK_DIR="$root/lock" LX_COLOR_DIRECTORY="$root/icc" \
-    LX_SIM_CONFIG="$root/monitors.xml" LX_SIM_TRACE="$root/sim-trace.txt" \
-    exec "$bin/LXOrvane"
-) > "$root/agent.out" 2>&1 &
-agent_pid=$!
+lx_start_agent "$bin/LXOrvane" "$root" "$root/monitors.xml"
 sleep "$seconds"
-kill -TERM "$agent_pid"
-agent_rc=0
-wait "$agent_pid" || agent_rc=$?
-agent_pid=""
-echo "== LXOrvane stopped (exit code $agent_rc)"
+lx_stop "$LX_AGENT_PID"
+LX_AGENT_PID=""
+echo "== LXOrvane stopped (exit code $LX_STOP_RC)"
 
-kill -TERM "$server_pid"
-wait "$server_pid" || true
-server_pid=""
+lx_stop "$LX_SERVER_PID"
+LX_SERVER_PID=""
 
 echo
 echo "== what the server received"

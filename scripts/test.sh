@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds, runs every suite; then builds and
-# runs the suites again under AddressSanitizer and UndefinedBehaviorSanitizer
+# The test command: installs what is missing, builds, runs every suite, stages an install of
+# that build and runs the installed LXOrvane (scripts/install-check.sh); then builds and runs the
+# suites again under AddressSanitizer and UndefinedBehaviorSanitizer
 # (LX_SKIP_SANITIZERS=1 leaves that second run out). Exits non-zero on any failure.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +22,9 @@ run_suite() {
 
 rc=0
 run_suite "$top/build" -DLX_SANITIZE=OFF || rc=1
+# The plain build, installed into a temporary prefix and run from there.
+echo "== staged install"
+"$top/scripts/install-check.sh" "$top/build" || rc=1
 if [ "${LX_SKIP_SANITIZERS:-0}" != 1 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite "$top/build-asan" -DLX_SANITIZE=ON -DLX_BUILD_BENCH=OFF || rc=1

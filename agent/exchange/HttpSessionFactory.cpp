@@ -1,6 +1,7 @@
 #include "exchange/HttpSessionFactory.h"
 
 #include <mutex>
+#include <string>
 
 #include <Poco/Net/Context.h>
 #include <Poco/Net/HTTPSClientSession.h>
@@ -45,8 +46,28 @@ public:
 
 }  // namespace
 
+std::optional<Poco::Net::HTTPClientSession::ProxyConfig> ProxyConfigOf(const HttpSessionOptions& options) {
+    if (options.proxyHost.empty() || options.proxyPort == 0) return std::nullopt;
+    if (options.proxyPort > 65535) {
+        throw Poco::Exception("The proxy port " + std::to_string(options.proxyPort) + " is outside 1 to 65535.");
+    }
+    Poco::Net::HTTPClientSession::ProxyConfig proxy;
+    proxy.host = options.proxyHost;
+    proxy.port = static_cast<Poco::UInt16>(options.proxyPort);
+    if (!options.proxyUser.empty() && !options.proxyPassword.empty()) {
+        proxy.username = options.proxyUser;
+        proxy.password = options.proxyPassword;
+        proxy.authMethod = Poco::Net::HTTPClientSession::PROXY_AUTH_HTTP_BASIC;
+    } else {
+        // Without this POCO would still send empty Basic credentials.
+        proxy.authMethod = Poco::Net::HTTPClientSession::PROXY_AUTH_NONE;
+    }
+    return proxy;
+}
+
 Poco::SharedPtr<Poco::Net::HTTPClientSession> CreateHttpSession(const Poco::URI& uri,
                                                                 const HttpSessionOptions& options) {
+    const auto proxy = ProxyConfigOf(options);
     Poco::SharedPtr<Poco::Net::HTTPClientSession> session;
     if (uri.getScheme() == "https") {
         InitializeTlsOnce();
@@ -64,20 +85,7 @@ Poco::SharedPtr<Poco::Net::HTTPClientSession> CreateHttpSession(const Poco::URI&
     } else {
         session = new ShutdownOnAbortSession(uri.getHost(), uri.getPort());
     }
-    if (!options.proxyHost.empty() && (options.proxyPort & 0xFFFFu) != 0) {
-        Poco::Net::HTTPClientSession::ProxyConfig proxy;
-        proxy.host = options.proxyHost;
-        proxy.port = static_cast<Poco::UInt16>(options.proxyPort & 0xFFFFu);
-        if (!options.proxyUser.empty() && !options.proxyPassword.empty()) {
-            proxy.username = options.proxyUser;
-            proxy.password = options.proxyPassword;
-            proxy.authMethod = Poco::Net::HTTPClientSession::PROXY_AUTH_HTTP_BASIC;
-        } else {
-            // Without this POCO would still send empty Basic credentials.
-            proxy.authMethod = Poco::Net::HTTPClientSession::PROXY_AUTH_NONE;
-        }
-        session->setProxyConfig(proxy);
-    }
+    if (proxy) session->setProxyConfig(*proxy);
     return session;
 }
 

@@ -2,6 +2,7 @@
 // Builds the HTTP or HTTPS session of one exchange with the management server: TLS context,
 // proxy and credentials. Shared by every path that talks to the server.
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include <Poco/Net/HTTPClientSession.h>
@@ -15,7 +16,7 @@ struct HttpSessionOptions {
     bool verify = true;
     // A CA file or a hashed CA folder used beside the system's default CAs; "" for none.
     std::string caLocation;
-    // Proxy used only when the host is non-empty and the port non-zero.
+    // Proxy used only when the host is non-empty and the port non-zero (see ProxyConfigOf).
     std::string proxyHost;
     unsigned proxyPort = 0;
     // Credentials sent only when both are non-empty.
@@ -42,8 +43,15 @@ bool WasAborted(const Poco::Net::HTTPClientSession& session);
 // The cipher list of every TLS context the agent makes.
 extern const char* const kCipherList;
 
+// The proxy an exchange goes through: none when the host is empty or the port 0, else the host
+// and port with Basic credentials when both the user and the password are set. Any other port
+// outside 1 to 65535 throws Poco::Exception naming the port: a configured proxy is never
+// bypassed. Every path that makes a session for the server applies this.
+std::optional<Poco::Net::HTTPClientSession::ProxyConfig> ProxyConfigOf(const HttpSessionOptions& options);
+
 // A new, unconnected session for the URI's host and port: TLS when the scheme is "https", plain
-// HTTP otherwise. Throws Poco::Exception (a CA location that cannot be loaded, for one).
+// HTTP otherwise, with the proxy of ProxyConfigOf. Throws Poco::Exception (a CA location that
+// cannot be loaded, a proxy port out of range).
 Poco::SharedPtr<Poco::Net::HTTPClientSession> CreateHttpSession(const Poco::URI& uri,
                                                                 const HttpSessionOptions& options);
 

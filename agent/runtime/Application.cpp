@@ -153,10 +153,11 @@ bool Application::tryLockMonitorControl(unsigned int milliseconds) {
     if (!impl) return false;
     CriticalSectionImpl& lock = *impl->pollingTask->monitorControlLock;
     bool locked = false;
-    if (milliseconds == 0) {
+    if (milliseconds < 100) {
+        // Shorter than one step: a single attempt, without waiting.
         locked = lock.tryEnter();
     } else {
-        const unsigned attempts = std::max(1u, milliseconds / 100);
+        const unsigned attempts = milliseconds / 100;
         for (unsigned attempt = 0; attempt < attempts && !locked; ++attempt) {
             locked = lock.tryEnter();
             if (!locked) std::this_thread::sleep_for(kPollStep);

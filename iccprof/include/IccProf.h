@@ -171,6 +171,9 @@ ICCPROF_API IccProfError IccProfSetVCGTTagLiner(int handle);
  * 'mAB ' and 'mBA '. The CLUT getters decode by the header's connection space for the AToB tags
  * and by the data colour space for the others. Buffers are sized from ...TagInfo and the entry
  * counts; no operation takes a length.
+ * ...TagInfo writes one grid count per input channel into gridPoints. A tag read from a file may
+ * declare up to 255 inputs (made here, at most 16), so the array holds 255 entries, or the caller
+ * asks the count first: a call with gridPoints null gives inputChannels and writes no grid.
  * Sizes are checked before anything is allocated: where a CLUT is made, 0 or more than 16 inputs,
  * 0 outputs, a grid count of 0 or a total over 32 bits gives IccProfErrorUnsupportedValue. */
 #define ICCPROF_LUT_CURVE_FUNCS(N, Set)                                                                       \

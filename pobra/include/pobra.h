@@ -56,7 +56,10 @@ POBRA_API const char* PobraGetPCName(void);
 POBRA_API const char* PobraGetDomainName(void);
 POBRA_API const char* PobraGetTimezoneName(void);
 POBRA_API int PobraGetOSArchitecture(void);          /* 64, 32 or 0 */
-/* Standard-time offset from UTC in minutes, folded into -720..720 (so UTC+13 reads -660). */
+/* Standard-time offset from UTC in minutes, folded into -720..720 (so UTC+13 reads -660). The
+ * standard offset is the one the system's time-zone data defines as standard for the zone, not
+ * the one in force: for Europe/Dublin that data calls summer time (UTC+1) standard and winter time
+ * a negative saving, so the answer is +60 in winter as in summer. */
 POBRA_API int PobraGetTimezoneOffset(void);
 POBRA_API uint64_t PobraGetMemorySize(void);         /* total physical memory in KB, 0 on failure */
 POBRA_API int PobraGetMemoryInformation(PobraMemoryInformation* info); /* 1 filled, 0 failed */

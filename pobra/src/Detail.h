@@ -25,6 +25,8 @@ std::string Under(std::string_view absolutePath);
 std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit = 1 << 20);
 // Whole file as it is (no stripping); nullopt when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path, size_t limit = 256u << 20);
+// The first limit bytes of a file (all of it when shorter); nullopt when it cannot be read.
+std::optional<std::string> ReadFileHead(const std::string& path, size_t limit);
 std::optional<std::string> ReadLink(const std::string& path);
 std::string BaseName(std::string_view path);
 

@@ -10,6 +10,7 @@ namespace pobra::detail {
 
 namespace {
 constexpr size_t kCommCut = 15;  // the kernel keeps at most this many bytes of a task's name
+constexpr size_t kCommandLineLimit = 1 << 20;  // a longer command line is cut here
 
 std::string ExeBase(const std::string& dir) {
     auto target = ReadLink(dir + "/exe");
@@ -61,7 +62,7 @@ std::optional<std::vector<ProcessInfo>> CollectProcesses(bool simplified) {
         }
         auto comm = ReadSmallFile(dir + "/comm", 4096);
         if (!comm) continue;  // it has exited
-        auto cmdline = ReadWholeFile(dir + "/cmdline", 1 << 20);
+        auto cmdline = ReadFileHead(dir + "/cmdline", kCommandLineLimit);
         std::string command = cmdline ? *cmdline : std::string();
         while (!command.empty() && command.back() == '\0') command.pop_back();
         std::replace(command.begin(), command.end(), '\0', ' ');

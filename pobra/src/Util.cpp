@@ -33,7 +33,10 @@ const std::string& Root() { return RootStorage(); }
 void SetRootForTest(const std::string& root) { RootStorage() = root; }
 std::string Under(std::string_view absolutePath) { return Root() + std::string(absolutePath); }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, size_t limit) {
+namespace {
+// Up to limit bytes of the file; truncated tells whether more followed.
+std::optional<std::string> ReadUpTo(const std::string& path, size_t limit, bool& truncated) {
+    truncated = false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::string data;
@@ -46,14 +49,29 @@ std::optional<std::string> ReadWholeFile(const std::string& path, size_t limit) 
             return std::nullopt;
         }
         if (n == 0) break;
-        data.append(buffer, static_cast<size_t>(n));
-        if (data.size() > limit) {
-            ::close(fd);
-            return std::nullopt;
+        const size_t room = limit - data.size();
+        if (static_cast<size_t>(n) > room) {
+            data.append(buffer, room);
+            truncated = true;
+            break;
         }
+        data.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
     return data;
+}
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t limit) {
+    bool truncated = false;
+    auto data = ReadUpTo(path, limit, truncated);
+    if (truncated) return std::nullopt;
+    return data;
+}
+
+std::optional<std::string> ReadFileHead(const std::string& path, size_t limit) {
+    bool truncated = false;
+    return ReadUpTo(path, limit, truncated);
 }
 
 std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit) {

@@ -1,6 +1,9 @@
 // Application windows of the X display, through xcb (errors come back per request, so a window
-// that vanishes during the walk cannot take the process down).
+// that vanishes during the walk cannot take the process down). A window's process is its
+// _NET_WM_PID; for a program that sets none, the X server's own record of the local client that
+// made the window (the X-Resource extension).
 #include <unistd.h>
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 #include <climits>
@@ -21,6 +24,8 @@ struct Atoms {
     xcb_atom_t clientList = XCB_ATOM_NONE, activeWindow = XCB_ATOM_NONE, windowType = XCB_ATOM_NONE,
                typeNormal = XCB_ATOM_NONE, typeDialog = XCB_ATOM_NONE, pid = XCB_ATOM_NONE,
                clientMachine = XCB_ATOM_WM_CLIENT_MACHINE, netName = XCB_ATOM_NONE, utf8 = XCB_ATOM_NONE;
+    // Whether the server offers X-Resource 1.2 (client ids by resource).
+    bool resourcePids = false;
 };
 
 xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
@@ -105,9 +110,53 @@ bool IsApplicationWindow(xcb_connection_t* c, xcb_window_t w, const Atoms& a) {
     return false;
 }
 
+bool HasResourcePids(xcb_connection_t* c) {
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_res_id);
+    if (!extension || !extension->present) return false;
+    xcb_res_query_version_reply_t* r =
+        xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr);
+    const bool supported = r && (r->server_major > 1 || (r->server_major == 1 && r->server_minor >= 2));
+    std::free(r);
+    return supported;
+}
+
+bool WindowExists(xcb_connection_t* c, xcb_window_t w) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_window_attributes_reply_t* r =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), &error);
+    std::free(error);
+    const bool exists = r != nullptr;
+    std::free(r);
+    return exists;
+}
+
+// The process id the X server knows for the local client that created the window. The server
+// answers by the client part of the id alone, so a window gone meanwhile is asked about after.
+std::optional<int32_t> ResourcePid(xcb_connection_t* c, xcb_window_t w) {
+    xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    xcb_generic_error_t* error = nullptr;
+    xcb_res_query_client_ids_reply_t* r =
+        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), &error);
+    std::free(error);
+    if (!r) return std::nullopt;
+    std::optional<int32_t> pid;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(r); it.rem; xcb_res_client_id_value_next(&it)) {
+        if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)) continue;
+        if (xcb_res_client_id_value_value_length(it.data) < 1) continue;
+        const uint32_t value = *xcb_res_client_id_value_value(it.data);
+        if (value != 0 && value <= INT32_MAX) pid = static_cast<int32_t>(value);
+        break;
+    }
+    std::free(r);
+    if (pid && !WindowExists(c, w)) return std::nullopt;
+    return pid;
+}
+
 std::optional<int32_t> WindowPid(xcb_connection_t* c, xcb_window_t w, const Atoms& a, const std::string& host) {
     auto pids = Words(GetProperty(c, w, a.pid, XCB_ATOM_CARDINAL));
-    if (pids.empty() || pids[0] == 0 || pids[0] > INT32_MAX) return std::nullopt;
+    // A local client is on this machine by definition: no host check.
+    if (pids.empty()) return a.resourcePids ? ResourcePid(c, w) : std::nullopt;
+    if (pids[0] == 0 || pids[0] > INT32_MAX) return std::nullopt;
     if (auto machine = GetProperty(c, w, a.clientMachine, XCB_ATOM_STRING)) {
         std::string name = machine->bytes.substr(0, machine->bytes.find('\0'));
         if (name != host) return std::nullopt;
@@ -180,6 +229,7 @@ std::vector<PobraApplicationWindowEntry> CollectWindows() {
     a.pid = Intern(c, "_NET_WM_PID");
     a.netName = Intern(c, "_NET_WM_NAME");
     a.utf8 = Intern(c, "UTF8_STRING");
+    a.resourcePids = HasResourcePids(c);
 
     std::vector<xcb_window_t> windows;
     for (xcb_window_t w : TopLevelWindows(c, root, a))

@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ApplicationTryLockTest,
                                            TryLockCase{"FreeUnderOneStep", false, 50, true, 0ms, 50ms},
                                            TryLockCase{"FreeLong", false, 250, true, 0ms, 50ms},
                                            TryLockCase{"HeldZero", true, 0, false, 0ms, 50ms},
-                                           TryLockCase{"HeldUnderOneStep", true, 50, false, 100ms, 180ms},
+                                           TryLockCase{"HeldUnderOneStep", true, 50, false, 0ms, 50ms},
                                            TryLockCase{"HeldTwoSteps", true, 250, false, 200ms, 280ms}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -10,6 +10,7 @@
 
 #include "ExchangeFixture.h"
 #include "exchange/ClientSession.h"
+#include "exchange/HttpSessionFactory.h"
 #include "lxtest/server/ForwardProxy.h"
 #include "lxtest/server/FullBacklogListener.h"
 #include "lxtest/server/LocalServer.h"
@@ -230,6 +231,57 @@ TEST_F(ExchangeSession, SendsNoCredentialsWithoutAPasswordAndNoProxyWithoutAPort
     EXPECT_EQ(SendFailure(server.url()), "");
     EXPECT_EQ(proxy.requests().size(), 1u);
     EXPECT_EQ(server.recorder().size(), 2u);
+}
+
+// The proxy port rule, on its own and in an exchange: 0 goes direct, a port in range goes through
+// the proxy, anything above 65535 fails with a line naming it and reaches neither side.
+TEST_F(ExchangeSession, ProxyPortCases) {
+    enum class Route { Direct, Proxied, Fails };
+    const struct {
+        const char* name;
+        unsigned port;
+        Route route;
+    } cases[] = {
+        {"zero", 0, Route::Direct},
+        {"usual", 8080, Route::Proxied},
+        {"multiple of 65536", 65536, Route::Fails},
+        {"above the range", 70000, Route::Fails},
+    };
+    LocalServer server;
+    server::ForwardProxy proxy;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lx::orvane::HttpSessionOptions options;
+        options.proxyHost = "127.0.0.1";
+        options.proxyPort = c.port;
+        const std::string line = "[Error]\t<ClientSession> The proxy port " + std::to_string(c.port) +
+                                 " is outside 1 to 65535.";
+        if (c.route == Route::Fails) {
+            EXPECT_THROW(lx::orvane::ProxyConfigOf(options), Poco::Exception);
+        } else {
+            const auto config = lx::orvane::ProxyConfigOf(options);
+            ASSERT_EQ(config.has_value(), c.route == Route::Proxied);
+            if (config) {
+                EXPECT_EQ(config->port, c.port);
+            }
+        }
+
+        // The exchange itself; a proxied case goes to the test proxy's own port.
+        const std::size_t serverBefore = server.recorder().size(), proxyBefore = proxy.requests().size();
+        auto& record = lx::orvane::GetProxyRecord();
+        record.Host.Set("127.0.0.1");
+        record.Port.Set(c.route == Route::Proxied ? proxy.port() : c.port);
+        const std::string failure = SendFailure(server.url());
+        if (c.route == Route::Fails) {
+            EXPECT_EQ(failure, "The proxy port " + std::to_string(c.port) + " is outside 1 to 65535.");
+            EXPECT_TRUE(Logged(line));
+            EXPECT_EQ(server.recorder().size(), serverBefore);
+        } else {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(server.recorder().size(), serverBefore + 1);
+        }
+        EXPECT_EQ(proxy.requests().size(), proxyBefore + (c.route == Route::Proxied ? 1 : 0));
+    }
 }
 
 TEST_F(ExchangeSession, TunnelsHttpsThroughTheProxyAndFailsWhenItRefuses) {

@@ -6,11 +6,8 @@
 #include <iostream>
 #include <string>
 
-#include <Poco/Pipe.h>
-#include <Poco/PipeStream.h>
-#include <Poco/Process.h>
-
 #include "ExchangeFixture.h"
+#include "LockHolder.h"
 #include "device/EnumerateMonitors.h"
 #include "exchange/ClientReportRequest.h"
 #include "exchange/ClientSession.h"
@@ -23,6 +20,7 @@
 #include "lx/profile/MonitorResolution.h"
 #include "lxsim/Control.h"
 #include "lxtest/server/LocalServer.h"
+#include "lxtest/server/Sequence.h"
 #include "torve/Torve.h"
 
 namespace lxtest {
@@ -47,14 +45,7 @@ protected:
     }
 
     static std::vector<std::string> Sequence(const LocalServer& server) {
-        std::vector<std::string> out;
-        for (const auto& r : server.recorder().requests()) {
-            std::string item = r.command;
-            if (!r.reportType().empty()) item += ":" + r.reportType();
-            if (!r.monitorSerial().empty()) item += ":" + r.monitorSerial();
-            out.push_back(item);
-        }
-        return out;
+        return lxtest::server::Sequence(server.recorder().requests());
     }
 };
 
@@ -331,18 +322,12 @@ TEST_F(ExchangeTasks, MonitorsOffOrHeldElsewhereAreHandledApart) {
     // Switched off, but still answering its self-calibration state.
     lxsim::World::edit(kPlain, "PX2701", [](lxsim::Monitor& m) { m.failWhenOff = false; });
     lxsim::World::setPower(kPlain, "PX2701", false);
-    Poco::Pipe in, out;
-    Poco::ProcessHandle holder =
-        Poco::Process::launch(DEVICE_LOCK_HOLDER, {kV5, "PX3306"}, &in, &out, nullptr);
-    Poco::PipeInputStream fromHolder(out);
-    std::string status;
-    std::getline(fromHolder, status);
-    ASSERT_EQ(status, "0x00000000");
+    LockHolder holder(kV5, "PX3306");
+    ASSERT_EQ(holder.status(), "0x00000000");
 
     lx::orvane::task::MainPollingTask task;
     EXPECT_TRUE(task.run());
-    in.close(Poco::Pipe::CLOSE_WRITE);
-    holder.wait();
+    holder.release();
     EXPECT_EQ(Sequence(server), (std::vector<std::string>{"RegisterPC", "ClientReport:PCInfo",
                                                           "ClientReport:DetailMonitorInfo:10000001"}));
     EXPECT_TRUE(Logged("[Information]\t<ClientReport> PX2701(30000003) Power is off."));
@@ -354,21 +339,15 @@ TEST_F(ExchangeTasks, MonitorsOffOrHeldElsewhereAreHandledApart) {
 TEST_F(ExchangeTasks, CommandsForAnotherMonitorAreLeftAloneWhenItsLockIsRefused) {
     LocalServer server;
     Connect(server);
-    Poco::Pipe in, out;
-    Poco::ProcessHandle holder =
-        Poco::Process::launch(DEVICE_LOCK_HOLDER, {kV5, "PX3306"}, &in, &out, nullptr);
-    Poco::PipeInputStream fromHolder(out);
-    std::string status;
-    std::getline(fromHolder, status);
-    ASSERT_EQ(status, "0x00000000");
+    LockHolder holder(kV5, "PX3306");
+    ASSERT_EQ(holder.status(), "0x00000000");
     server.script("RegisterPC", Reply::Xml(lxtest::server::RegisterPCReply("PC-1")));
     server.script("ClientReport", Reply::Xml(lxtest::server::PCInfoReply()));
     server.script("ClientReport", Reply::Xml(lxtest::server::CommandSetReply("CommandSetB", kV5, "PX3306",
                                                                              {lxtest::server::CommandRecord("3")})));
     lx::orvane::task::MainPollingTask task;
     EXPECT_TRUE(task.run());
-    in.close(Poco::Pipe::CLOSE_WRITE);
-    holder.wait();
+    holder.release();
     EXPECT_TRUE(Logged("[Warning]\t<MonitorInfoTask> PX3306(20000002) Commands for another monitor ignored."));
 }
 

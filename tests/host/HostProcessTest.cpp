@@ -1,7 +1,6 @@
 // LXOrvane started as a process: start-up, single instance, signals, orderly and abrupt ends.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,9 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "AgentEnvironment.h"
+#include "ChildProcess.h"
 #include "TempDir.h"
-
-extern char** environ;
 
 namespace lxtest {
 namespace {
@@ -43,41 +42,15 @@ class HostProcessTest : public ::testing::Test {
 protected:
     HostProcessTest() {
         std::ofstream(root_ / "sim.xml") << kSimConfig;
-        std::filesystem::create_directories(root_ / "lock");
     }
-    ~HostProcessTest() override {
-        for (pid_t pid : started_) {
-            if (kill(pid, 0) == 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    }
+    ~HostProcessTest() override { KillRemaining(started_); }
 
     pid_t Start() {
-        pid_t pid = 0;
-        char* argv[] = {const_cast<char*>(LX_ORVANE_BINARY), nullptr};
-        const std::string out = (root_ / "stdout.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        const std::string err = (root_ / "stderr.txt").string();
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        EXPECT_EQ(posix_spawn(&pid, LX_ORVANE_BINARY, &actions, nullptr, argv, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = SpawnProgram(LX_ORVANE_BINARY, (root_ / "stdout.txt").string(), false, "",
+                                       (root_ / "stderr.txt").string());
+        EXPECT_GT(pid, 0);
         started_.push_back(pid);
         return pid;
-    }
-
-    // The exit code, or -1 when the process is still running after the limit.
-    static int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
-        const auto end = Clock::now() + limit;
-        for (;;) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
-            if (Clock::now() > end) return -1;
-            std::this_thread::sleep_for(10ms);
-        }
     }
 
     std::filesystem::path LogPath() const { return root_ / "pd" / "DORV" / "Lumivex Orvane" / "log" / "lx_orvane.log"; }
@@ -110,11 +83,7 @@ protected:
     TempDir root_{"lxhost"};
 
 private:
-    ScopedEnv programData_{"LX_PROGRAMDATA", (root_ / "pd").string()};
-    ScopedEnv lockDir_{"LX_LOCK_DIR", (root_ / "lock").string()};
-    ScopedEnv colour_{"LX_COLOR_DIRECTORY", (root_ / "icc").string()};
-    ScopedEnv sim_{"LX_SIM_CONFIG", (root_ / "sim.xml").string()};
-    ScopedEnv trace_{"LX_SIM_TRACE", (root_ / "trace.txt").string()};
+    AgentEnvironment environment_{root_.path()};
     std::vector<pid_t> started_;
 };
 
@@ -204,7 +173,7 @@ TEST_F(HostProcessTest, KilledInstanceDoesNotBlockTheNext) {
     const pid_t first = Start();
     WaitStarted();
     kill(first, SIGKILL);
-    EXPECT_EQ(WaitExit(first, 2s), 1000);
+    EXPECT_EQ(WaitExit(first, 2s), 1000 + SIGKILL);
     std::filesystem::remove(LogPath());
     const pid_t second = Start();
     WaitStarted();

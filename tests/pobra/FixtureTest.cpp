@@ -327,6 +327,10 @@ TEST(Processes, FixtureProcTree) {
     root.Write("proc/10/comm", "pobra-test-long\n");  // exe unreadable: argv[0] decides
     root.Write("proc/10/cmdline", std::string("/opt/x/pobra-test-long-sleeper\0" "100\0", 35));
     fs::create_directories(root / "proc/11");  // exited between listing and reading
+    // A command line of 2 MiB is cut at 1 MiB, not dropped.
+    root.Write("proc/12/comm", "huge\n");
+    root.Write("proc/12/cmdline", std::string("/bin/huge\0", 10) + std::string(2u << 20, 'a') + std::string(1, '\0'));
+    const std::string hugeCommand = "/bin/huge " + std::string((1u << 20) - 10, 'a');
     root.Write("proc/self/comm", "not a pid\n");
     root.Write("proc/cpuinfo", "");
 
@@ -338,7 +342,8 @@ TEST(Processes, FixtureProcTree) {
     PobraReleaseSnapshot(snap);
     using T = std::tuple<int, std::string, std::string>;
     EXPECT_EQ(got, (std::vector<T>{T{1, "systemd", "/sbin/init splash"}, T{2, "kthreadd", ""},
-                                   T{10, "pobra-test-long-sleeper", "/opt/x/pobra-test-long-sleeper 100"}}));
+                                   T{10, "pobra-test-long-sleeper", "/opt/x/pobra-test-long-sleeper 100"},
+                                   T{12, "huge", hugeCommand}}));
     EXPECT_EQ(PobraIsProcessRunning("pobra-test-long-sleeper", 0), 1);
     EXPECT_EQ(PobraIsProcessRunning("SYSTEMD", 0), 0);
     EXPECT_EQ(PobraIsProcessRunning("", 0), 0);
@@ -352,5 +357,5 @@ TEST(Processes, FixtureProcTree) {
     for (unsigned i = 0; void* e = PobraEnumRunningProcess(snap, i); ++i)
         simplified.emplace_back(PobraGetProcessPID(e), PobraGetProcessName(e), PobraGetProcessCommand(e));
     PobraReleaseSnapshot(snap);
-    EXPECT_EQ(simplified, (std::vector<T>{T{1, "systemd", ""}, T{2, "", ""}, T{10, "", ""}, T{11, "", ""}}));
+    EXPECT_EQ(simplified, (std::vector<T>{T{1, "systemd", ""}, T{2, "", ""}, T{10, "", ""}, T{11, "", ""}, T{12, "", ""}}));
 }

@@ -7,6 +7,8 @@
 #include <xcb/xcb.h>
 
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "PobraTestUtil.h"
 #include "pobra.h"
@@ -64,15 +66,16 @@ struct Client {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, Atom(prop), type, 32, static_cast<uint32_t>(values.size()),
                             values.data());
     }
-    xcb_window_t Window(const std::string& title, const std::string& wmClass, uint32_t pid, bool map = true,
-                        bool overrideRedirect = false) {
+    // A pid of nullopt sets no _NET_WM_PID, as older toolkits do.
+    xcb_window_t Window(const std::string& title, const std::string& wmClass, std::optional<uint32_t> pid,
+                        bool map = true, bool overrideRedirect = false) {
         xcb_window_t w = xcb_generate_id(c);
         uint32_t values[] = {overrideRedirect ? 1u : 0u};
         xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
         if (!title.empty()) Text(w, "_NET_WM_NAME", "UTF8_STRING", title);
         Text(w, "WM_CLASS", "STRING", wmClass);
-        Words(w, "_NET_WM_PID", XCB_ATOM_CARDINAL, {pid});
+        if (pid) Words(w, "_NET_WM_PID", XCB_ATOM_CARDINAL, {*pid});
         if (map) xcb_map_window(c, w);
         return w;
     }
@@ -107,16 +110,31 @@ TEST(Windows, NoDisplayGivesAnEmptySnapshot) {
     EXPECT_TRUE(Snapshot().empty());
 }
 
-TEST(Windows, TopLevelWindowsOfAPrivateServer) {
-    if (!pobratest::HaveTool("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
-    PrivateDisplay server;
-    ASSERT_FALSE(server.name().empty());
-    lxtest::ScopedEnv display("DISPLAY", server.name());
-    Client x(server.name());
-    ASSERT_EQ(xcb_connection_has_error(x.c), 0);
+// A private X server for one test, DISPLAY pointing at it, and a client of it in this process.
+class PrivateServerWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!pobratest::HaveTool("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
+        server_ = std::make_unique<PrivateDisplay>();
+        ASSERT_FALSE(server_->name().empty());
+        display_ = std::make_unique<lxtest::ScopedEnv>("DISPLAY", server_->name());
+        client_ = std::make_unique<Client>(server_->name());
+        ASSERT_EQ(xcb_connection_has_error(client_->c), 0);
+    }
+    const std::string& ServerName() const { return server_->name(); }
+    Client& X() { return *client_; }
 
-    uint32_t me = static_cast<uint32_t>(::getpid());
-    std::string self = pobra::detail::ReadSmallFile("/proc/self/comm").value_or("");
+    const uint32_t me = static_cast<uint32_t>(::getpid());
+    const std::string self = pobra::detail::ReadSmallFile("/proc/self/comm").value_or("");
+
+private:
+    std::unique_ptr<PrivateDisplay> server_;
+    std::unique_ptr<lxtest::ScopedEnv> display_;
+    std::unique_ptr<Client> client_;
+};
+
+TEST_F(PrivateServerWindows, TopLevelWindowsOfAPrivateServer) {
+    Client& x = X();
     xcb_window_t editor = x.Window("Grüße – Editor", std::string("editor\0Editor\0", 14), me);
     xcb_window_t untitled = x.Window("", std::string("blank\0Blank\0", 12), me);
     x.Window("hidden", std::string("h\0Hidden\0", 9), me, false);
@@ -160,7 +178,18 @@ TEST(Windows, TopLevelWindowsOfAPrivateServer) {
     EXPECT_EQ(rows[0].className, "Blank");
 
     if (pobratest::HaveTool("xprop")) {
-        auto ref = pobratest::Shell("xprop -display " + server.name() + " -root _NET_ACTIVE_WINDOW");
+        auto ref = pobratest::Shell("xprop -display " + ServerName() + " -root _NET_ACTIVE_WINDOW");
         EXPECT_NE(ref.out.find("window id #"), std::string::npos) << ref.out;
     }
+}
+
+TEST_F(PrivateServerWindows, AWindowWithoutItsPidPropertyIsTakenWithTheProcessOfItsClient) {
+    Client& x = X();
+    // The X server knows this process as the window's local client.
+    x.Window("Old toolkit", std::string("old\0Old\0", 8), std::nullopt);
+    // A property naming another machine still keeps a window out, as before.
+    xcb_window_t remote = x.Window("Remote", std::string("r\0Remote\0", 10), me);
+    x.Text(remote, "WM_CLIENT_MACHINE", "STRING", "another-host.invalid");
+    x.Sync();
+    EXPECT_EQ(Snapshot(), (std::vector<Row>{{"Old toolkit", self, self, "Old", 0}}));
 }

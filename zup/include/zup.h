@@ -140,7 +140,10 @@ ZUP_API void zup_time_set_local_time_iso_string_stub(const char* text);
 
 /*
  * Local standard time minus UTC, in whole minutes (east positive); while daylight
- * saving time is in force this is still the standard offset. Throws
+ * saving time is in force this is still the standard offset. The standard offset is
+ * the one the system's time-zone data defines as standard for the zone: for
+ * Europe/Dublin that data calls summer time (UTC+1) standard and winter time a
+ * negative saving, so the answer is +60 in winter as in summer. Throws
  * std::logic_error when the clock or a conversion fails.
  */
 ZUP_API int zup_time_get_td_min(void);

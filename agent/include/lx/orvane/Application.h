@@ -42,7 +42,8 @@ public:
     void pause();
     void resume();
     void lockMonitorControl();
-    // 0: one attempt; otherwise up to max(1, ms / 100) attempts 100 ms apart.
+    // Under 100 ms: one attempt, without waiting; otherwise ms / 100 attempts, each failed one
+    // followed by a 100 ms wait.
     bool tryLockMonitorControl(unsigned int milliseconds);
     void unlockMonitorControl();
     ConnectabilityChecker* newConnectabilityChecker(const char* url, const char* proxyHost, unsigned int proxyPort,

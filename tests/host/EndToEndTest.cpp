@@ -1,0 +1,117 @@
+// The real LXOrvane against the local management server: the first registration and report
+// round, the polling interval the server hands out, the next round, a monitor held by another
+// process, a second instance and the stop.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "EndToEndFixture.h"
+#include "LockHolder.h"
+
+namespace lxtest {
+namespace {
+
+using server::Reply;
+
+const std::vector<std::string> kFirstRound = {
+    "RegisterPC", "ClientReport:PCInfo", "ClientReport:DetailMonitorInfo:10000001",
+    "ClientReport:DetailMonitorInfo:20000002", "ClientReport:DetailMonitorInfo:30000003"};
+
+using AgentEndToEnd = EndToEndTest;
+
+TEST_F(AgentEndToEnd, FirstRunRegistersReportsEveryMonitorInDetailAndStoresTheRegistration) {
+    const pid_t agent = StartAgent();
+    ASSERT_TRUE(WaitForRequests(kFirstRound.size())) << Log();
+    EXPECT_EQ(Sequence(), kFirstRound);
+
+    const auto requests = Requests();
+    // The PC report names the code the registration handed out.
+    EXPECT_EQ(requests[1].text("PCInfo/PCCode"), "PC-0001");
+    EXPECT_EQ(requests[2].monitorProduct(), "PX3301");
+    EXPECT_EQ(requests[3].monitorProduct(), "PX3306");
+    EXPECT_EQ(requests[4].monitorProduct(), "PX2701");
+
+    ASSERT_TRUE(WaitLogged("[Information]\t<MonitorInfo> PX2701(30000003) Session succeed.")) << Log();
+    EXPECT_TRUE(Logged("[Information]\t<Application> Run LXOrvane v1.1.12.0 (Linux)"));
+    EXPECT_TRUE(Logged("[Information]\t<Config> PCCode: PC-0001"));
+    EXPECT_TRUE(Logged("[Information]\t<RegisterPC> Session succeed."));
+    EXPECT_TRUE(Logged("[Information]\t<PCInfo> Session succeed."));
+    EXPECT_TRUE(Logged("[Information]\t<MonitorInfo> PX3301(10000001) Session succeed."));
+    EXPECT_TRUE(Logged("[Information]\t<MonitorInfo> PX3306(20000002) Session succeed."));
+    EXPECT_FALSE(Logged("[Error]")) << Log();
+
+    const std::string config = ConfigXml();
+    EXPECT_NE(config.find("<PCCode>PC-0001</PCCode>"), std::string::npos) << config;
+    EXPECT_NE(config.find("<ConnectionCode>E2E-CODE</ConnectionCode>"), std::string::npos) << config;
+    EXPECT_EQ(StopAgent(agent), 0);
+}
+
+TEST_F(AgentEndToEnd, PollingIntervalFromTheServerTimesTheNextRoundOfSimpleReports) {
+    ServerOptions().pollingInterval = "2";
+    const pid_t agent = StartAgent();
+    // The built-in interval is minutes long: a second round this soon comes from the reply.
+    ASSERT_TRUE(WaitForItem("ClientReport:PCInfo", 2)) << Log();
+    ASSERT_TRUE(WaitForRequests(kFirstRound.size() + 4)) << Log();
+    const auto requests = Requests();
+    std::vector<std::string> second = Sequence();
+    second.erase(second.begin(), second.begin() + static_cast<long>(kFirstRound.size()));
+    second.resize(4);
+    EXPECT_EQ(second, (std::vector<std::string>{"ClientReport:PCInfo", "ClientReport:SimpleMonitorInfo:10000001",
+                                                "ClientReport:SimpleMonitorInfo:20000002",
+                                                "ClientReport:SimpleMonitorInfo:30000003"}));
+    // Two ticks at least lie between the two rounds (each tick waits its full period).
+    EXPECT_GE(requests[kFirstRound.size()].receivedAt - requests[1].receivedAt, 2 * kAgentTick - 100ms);
+    // No second registration: config.xml holds it.
+    EXPECT_EQ(Count(requests, "RegisterPC"), 1u);
+    EXPECT_EQ(StopAgent(agent), 0);
+}
+
+TEST_F(AgentEndToEnd, AMonitorHeldByAnotherProcessIsLeftOutOfTheRound) {
+    LockHolder holder("20000002", "PX3306");
+    ASSERT_TRUE(holder.holds()) << holder.status();
+    const pid_t agent = StartAgent();
+    ASSERT_TRUE(WaitLogged("<MonitorInfo> PX2701(30000003) Session succeed.")) << Log();
+    EXPECT_EQ(Sequence(), (std::vector<std::string>{"RegisterPC", "ClientReport:PCInfo",
+                                                    "ClientReport:DetailMonitorInfo:10000001",
+                                                    "ClientReport:DetailMonitorInfo:30000003"}));
+    EXPECT_FALSE(Logged("PX3306(20000002) Session"));
+    holder.release();
+    EXPECT_EQ(StopAgent(agent), 0);
+}
+
+TEST_F(AgentEndToEnd, SecondInstanceIsRefusedAndTheFirstStopsOnSigtermWithExitZero) {
+    const pid_t first = StartAgent();
+    ASSERT_TRUE(WaitForRequests(kFirstRound.size())) << Log();
+    const pid_t second = StartAgent();
+    EXPECT_EQ(WaitExit(second, 10s), 255);
+    RunTicks(2);
+    // The second instance sent nothing; the first is still running.
+    EXPECT_EQ(Count(Requests(), "RegisterPC"), 1u);
+    EXPECT_EQ(WaitExit(first, 0ms), -1);
+
+    EXPECT_EQ(StopAgent(first), 0);
+    const std::string log = Log();
+    EXPECT_TRUE(Logged("[Information]\t<Application> Run exit process.")) << log;
+    EXPECT_TRUE(Logged("[Information]\t<Application> Exit.")) << log;
+    // One start in the log: the refused instance wrote nothing.
+    std::size_t starts = 0;
+    for (std::size_t at = 0; (at = log.find("<Application> Run LXOrvane", at)) != std::string::npos; ++at) ++starts;
+    EXPECT_EQ(starts, 1u);
+}
+
+TEST_F(AgentEndToEnd, ARefusedRegistrationIsLoggedStoresNoConfigAndKeepsTheAgentRunning) {
+    Server().script("RegisterPC", Reply::Xml(server::RegisterPCReply("", "1")));
+    const pid_t agent = StartAgent();
+    ASSERT_TRUE(WaitForItem("RegisterPC")) << Log();
+    ASSERT_TRUE(WaitLogged("[Error]\t<RegisterPC> ")) << Log();
+    EXPECT_TRUE(Logged("[Error]\t<RegisterPC> Failed to register PC.")) << Log();
+    EXPECT_TRUE(Logged("[Error]\t<RegisterPC> Failed to execute command.")) << Log();
+    EXPECT_EQ(Count(Requests(), "ClientReport:PCInfo"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(DataFolder() / "config.xml"));
+    // The agent waits for its next round to try again.
+    EXPECT_EQ(WaitExit(agent, 0ms), -1);
+    EXPECT_EQ(StopAgent(agent), 0);
+}
+
+}  // namespace
+}  // namespace lxtest
