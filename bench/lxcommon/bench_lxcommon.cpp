@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ProfileTexts.h"
 #include "RatioReporter.h"
 #include "lx/ParameterSetting.h"
 #include "lx/ProfileData.h"
@@ -20,6 +21,8 @@
 #include "lx/profile/Profile.h"
 
 namespace {
+
+using lxtest::XYZ;
 
 struct Folder {
     std::string path;
@@ -37,14 +40,6 @@ struct Folder {
 const Folder& Temp() {
     static const Folder f;
     return f;
-}
-
-colour XYZ(double X, double Y, double Z) {
-    colour c{};
-    c.X = X;
-    c.Y = Y;
-    c.Z = Z;
-    return c;
 }
 
 const colour kRed = XYZ(92.1, 44.8, 2.9), kGreen = XYZ(58.3, 182.9, 24.5), kBlue = XYZ(34.2, 14.1, 182.2);
@@ -69,15 +64,7 @@ std::string Data(bool lut) {
     return d.ToXMLString(true);
 }
 
-std::string Policy(const char* tone) {
-    lx::ProfilePolicy p;
-    p.ProfileVersion = std::string("2.2");
-    p.ToneCurve = std::string(tone);
-    p.ReflectBlackLevels = false;
-    p.Create3DLut = false;
-    p.CreateLuminanceTag = true;
-    return p.ToXMLString(true);
-}
+std::string Policy(const char* tone) { return lxtest::PolicyText("2.2", tone, false, true); }
 
 std::string Parameters() {
     lx::ParameterSetting p;
@@ -88,14 +75,7 @@ std::string Parameters() {
     return p.ToXMLString(true);
 }
 
-std::string HLGTarget() {
-    lx::TargetSetting t;
-    t.ModelFlag = true;
-    t.Gamma.isSet = true;
-    t.Gamma.Red.Type = t.Gamma.Green.Type = t.Gamma.Blue.Type = "HLG";
-    t.Gamma.HLGSystemGamma = 120;
-    return t.ToXMLString(true);
-}
+std::string HLGTarget() { return lxtest::TargetText("HLG", 120, ""); }
 
 void BM_Standard1024_Ours(benchmark::State& state) {
     const std::string data = Data(true), policy = Policy("LUT"), parameters = Parameters();

@@ -13,6 +13,7 @@
 
 #include "IccProf.h"
 #include "ProfileReaders.h"
+#include "ProfileTexts.h"
 #include "TempDir.h"
 #include "karto2.h"
 #include "lx/profile/MonitorResolution.h"
@@ -101,13 +102,7 @@ protected:
     static IccProfExtDisplayData Display() {
         IccProfExtDisplayData d{};
         d.luminance = 120;
-        auto xyz = [](double X, double Y, double Z) {
-            colour c{};
-            c.X = X;
-            c.Y = Y;
-            c.Z = Z;
-            return c;
-        };
+        const auto xyz = lxtest::XYZ;
         d.white = xyz(95.047, 100, 108.883);
         d.red = xyz(41.24, 21.26, 1.93);
         d.green = xyz(35.76, 71.52, 11.92);

@@ -11,6 +11,7 @@
 
 #include "IccProf.h"
 #include "ProfileReaders.h"
+#include "ProfileTexts.h"
 #include "TempDir.h"
 #include "lx/ParameterSetting.h"
 #include "lx/ProfileData.h"
@@ -20,16 +21,9 @@
 
 namespace fs = std::filesystem;
 using namespace lx::profile;
+using lxtest::XYZ;
 
 namespace {
-
-colour XYZ(double X, double Y, double Z) {
-    colour c{};
-    c.X = X;
-    c.Y = Y;
-    c.Z = Z;
-    return c;
-}
 
 // A measured display: wide-gamut colorants, a D65 white of whiteY cd/m2 and a small black.
 struct Display {
@@ -68,13 +62,7 @@ struct Display {
 };
 
 std::string Policy(const std::string& version, const std::string& tone, bool reflect = false, bool lumi = false) {
-    lx::ProfilePolicy p;
-    p.ProfileVersion = version;
-    p.ToneCurve = tone;
-    p.ReflectBlackLevels = reflect;
-    p.Create3DLut = false;
-    p.CreateLuminanceTag = lumi;
-    return p.ToXMLString(false);
+    return lxtest::PolicyText(version, tone, reflect, lumi);
 }
 
 // CAL: the red curve type (HLG, PQ or another), the gamut replacement, Limited109.

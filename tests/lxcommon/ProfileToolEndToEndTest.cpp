@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ProfileReaders.h"
+#include "ProfileTexts.h"
 #include "TempDir.h"
 #include "lx/ColorModeSettings.h"
 #include "lx/ProfileData.h"
@@ -77,27 +78,15 @@ std::string Settings(const std::vector<Mode>& modes) {
 }
 
 std::string Policy(const std::string& version, const std::string& tone) {
-    lx::ProfilePolicy p;
-    p.ProfileVersion = version;
-    p.ToneCurve = tone;
-    p.ReflectBlackLevels = true;
-    p.Create3DLut = false;
-    p.CreateLuminanceTag = true;
-    return p.ToXMLString(true);
+    return lxtest::PolicyText(version, tone, true, true);
 }
 
 std::string MeasuredData() {
-    auto xyz = [](double X, double Y, double Z) {
-        colour c{};
-        c.X = X;
-        c.Y = Y;
-        c.Z = Z;
-        return c;
-    };
+    using lxtest::XYZ;
     lx::ProfileData d;
     d.Description = "PX3304(40000001)_LX_Calibration1";
-    d.SetMeasuredXYZ(xyz(92.1, 44.8, 2.9), xyz(58.3, 182.9, 24.5), xyz(34.2, 14.1, 182.2), xyz(182.1, 240.0, 260.4),
-                     xyz(0.11, 0.12, 0.13));
+    d.SetMeasuredXYZ(XYZ(92.1, 44.8, 2.9), XYZ(58.3, 182.9, 24.5), XYZ(34.2, 14.1, 182.2), XYZ(182.1, 240.0, 260.4),
+                     XYZ(0.11, 0.12, 0.13));
     lx::TargetCurve c;
     c.Type = "Formula";
     c.Value = 2400000;
@@ -106,15 +95,7 @@ std::string MeasuredData() {
     return d.ToXMLString(true);
 }
 
-std::string HLGTarget() {
-    lx::TargetSetting t;
-    t.ModelFlag = true;
-    t.Gamma.isSet = true;
-    t.Gamma.Red.Type = t.Gamma.Green.Type = t.Gamma.Blue.Type = "HLG";
-    t.Gamma.PQHLGClipping = "HLG";
-    t.Gamma.HLGSystemGamma = 120;
-    return t.ToXMLString(true);
-}
+std::string HLGTarget() { return lxtest::TargetText("HLG", 120, "HLG"); }
 
 void Write(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);

@@ -9,6 +9,7 @@
 
 #include "lx/ColorModeSettings.h"
 #include "lx/ProfileData.h"
+#include "ProfileTexts.h"
 #include "lx/profile/Profile.h"
 #include "lxsim/Control.h"
 #include "voctl.h"
@@ -16,6 +17,7 @@
 using namespace lx::profile;
 using lxsim::Preset;
 using lxsim::World;
+using lxtest::Xy;
 
 namespace {
 
@@ -43,13 +45,6 @@ std::string Settings(const lx::ParameterSetting& p, unsigned index = 0, const st
     s.Items.push_back(m);
     s.ItemsSet = true;
     return s.ToXMLString(false);
-}
-
-colour Xy(double x, double y) {
-    colour c{};
-    c.x = x;
-    c.y = y;
-    return c;
 }
 
 VoSystemChromaticity Record(double whiteX, double greenX = 0.205) {

@@ -9,26 +9,14 @@
 
 #include "../../lxcommon/src/HandBack.h"
 #include "../../lxcommon/src/Internal.h"
+#include "../ProfileTexts.h"
 
 using namespace lx::profile::detail;
 using lx::TargetCurve;
+using lxtest::XYZ;
+using lxtest::Xy;
 
 namespace {
-
-colour XYZ(double X, double Y, double Z) {
-    colour c{};
-    c.X = X;
-    c.Y = Y;
-    c.Z = Z;
-    return c;
-}
-
-colour Xy(double x, double y) {
-    colour c{};
-    c.x = x;
-    c.y = y;
-    return c;
-}
 
 TargetCurve Curve(const std::string& type, uint32_t value = 0, std::vector<double> lut = {}) {
     TargetCurve c;
