@@ -181,6 +181,14 @@ TEST_F(ScreenProfiles, ResolutionIsTheBoundsOverThePixelRatio) {
     width = height = 7;
     EXPECT_EQ(lx::GetMonitorResolution("12345678", "PX3301", &width, &height), 0);
     EXPECT_EQ(width, 7u);
+
+    // A quotient past the unsigned range saturates.
+    World::editScreen(second, [](lxsim::Screen& s) {
+        s.width = 2000000000;
+        s.pixelRatioH = 0.001;
+    });
+    ASSERT_EQ(lx::GetMonitorResolution("40000001", "PX3304", &width, &height), 1);
+    EXPECT_EQ(width, 4294967295u);
 }
 
 TEST_F(ScreenProfiles, CopiesKeepTheTagsAndTakeTheReadersDescription) {

@@ -236,6 +236,16 @@ TEST_F(StandardProfileData, FixedCurveFollowsTheNativeLutDepth) {
         EXPECT_EQ(r.data.RedTargetCurve.Lut.size(), depth == 8 ? 256u : 1024u);
         EXPECT_EQ(r.data.RedTargetCurve.Lut.back(), 1000000u);
     }
+    // A LUT size the curve cannot have leaves it empty; the profile then refuses it.
+    World::failNext("VoCtrlGetFrontLUTSize", VOCTL_E_FAIL, 2);  // both calls of the two-call pattern
+    const Result empty = StandardData(kModeSerial, "PX3304", Settings(p), 0);
+    ASSERT_EQ(empty.code, 0);
+    EXPECT_EQ(empty.data.RedTargetCurve.Type, "Lut");
+    EXPECT_TRUE(empty.data.RedTargetCurve.Lut.empty());
+    const std::string policy = lxtest::PolicyText("2.2", "LUT");
+    const std::string parameters = p.ToXMLString(false);
+    EXPECT_EQ(CreateICCProfileForSTD("/nonexistent/x.icc", empty.text.c_str(), policy.c_str(), parameters.c_str(), 1), 5);
+
     // The presets: a mode-data product drives 10 bits, another product 8.
     World::addMonitor(Preset::SelfCalibrationG5, "1", "PX3301");
     World::addMonitor(Preset::SelfCalibrationG5, "2", "PX3302");
