@@ -59,42 +59,6 @@ std::vector<double> HLGTable() {
     return t;
 }
 
-// X, Y, Z, x, y of each patch as the monitor shows it under HLG with system gamma `gamma`.
-std::vector<double> ComputeHLGPatchColours(const MeasuredColours& colours, double gamma, const std::vector<double>& patches,
-                                           int count, bool blackFlag) {
-    colour red = colours.red, green = colours.green, blue = colours.blue, white = colours.white;
-    for (colour* c : {&red, &green, &blue, &white}) Colour_XYZ2Yxy_UsingOneStruct(c);
-    double m[9];
-    if (COLOUR_Get_hMatrix(m, 0, red.x, red.y, green.x, green.y, blue.x, blue.y, white.x, white.y) < 0)
-        fail(IccProfErrorUnsupportedValue);
-    std::vector<double> t = HLGTable();
-    const double beta = blackFlag ? colours.black.Y / colours.white.Y : 0.0;
-    for (double& v : t) v = v * (1 - beta) + beta;
-    const double gain = std::pow(12.0, gamma);
-
-    std::vector<double> out(static_cast<size_t>(count) * 5);
-    for (size_t p = 0; p < static_cast<size_t>(count); ++p) {
-        double e[3];
-        for (size_t k = 0; k < 3; ++k) {
-            const double pos = patches[3 * p + k] / 255.0 * 1023.0 + 0.5;
-            if (!(pos >= 0.0 && pos < 1024.0)) fail(IccProfErrorFailed);
-            e[k] = 12.0 * t[static_cast<size_t>(pos)];
-        }
-        const double ys = 0.2627 * e[0] + 0.678 * e[1] + 0.0593 * e[2];
-        for (double& v : e) v = ys != 0 ? v / ys * std::pow(ys, gamma) / gain : 0.0;
-        double X = 0, Y = 0, Z = 0;
-        if (COLOUR_ConvUsingMatrix(&X, &Y, &Z, m, e[0], e[1], e[2]) < 0) fail(IccProfErrorUnsupportedValue);
-        double* r = &out[5 * p];
-        r[0] = X * colours.white.Y;
-        r[1] = Y * colours.white.Y;
-        r[2] = Z * colours.white.Y;
-        const double sum = X + Y + Z;
-        r[3] = sum != 0 ? X / sum : white.x;
-        r[4] = sum != 0 ? Y / sum : white.y;
-    }
-    return out;
-}
-
 // The device-emulation tags of an HLG display, appended to the open profile.
 void AppendHLGEmulation(int handle, const MeasuredColours& colours, double gamma, bool blackFlag) {
     const int grid[3] = {kHLGGrid, kHLGGrid, kHLGGrid};
@@ -154,6 +118,42 @@ int CreateICCProfileCore(const std::string& dataText, const char* policyText, co
 }
 
 }  // namespace
+
+// X, Y, Z, x, y of each patch as the monitor shows it under HLG with system gamma `gamma`.
+std::vector<double> ComputeHLGPatchColours(const MeasuredColours& colours, double gamma,
+                                           const std::vector<double>& patches, int count, bool blackFlag) {
+    colour red = colours.red, green = colours.green, blue = colours.blue, white = colours.white;
+    for (colour* c : {&red, &green, &blue, &white}) Colour_XYZ2Yxy_UsingOneStruct(c);
+    double m[9];
+    if (COLOUR_Get_hMatrix(m, 0, red.x, red.y, green.x, green.y, blue.x, blue.y, white.x, white.y) < 0)
+        fail(IccProfErrorUnsupportedValue);
+    std::vector<double> t = HLGTable();
+    const double beta = blackFlag ? colours.black.Y / colours.white.Y : 0.0;
+    for (double& v : t) v = v * (1 - beta) + beta;
+    const double gain = std::pow(12.0, gamma);
+
+    std::vector<double> out(static_cast<size_t>(count) * 5);
+    for (size_t p = 0; p < static_cast<size_t>(count); ++p) {
+        double e[3];
+        for (size_t k = 0; k < 3; ++k) {
+            const double pos = patches[3 * p + k] / 255.0 * 1023.0 + 0.5;
+            if (!(pos >= 0.0 && pos < 1024.0)) fail(IccProfErrorFailed);
+            e[k] = 12.0 * t[static_cast<size_t>(pos)];
+        }
+        const double ys = 0.2627 * e[0] + 0.678 * e[1] + 0.0593 * e[2];
+        for (double& v : e) v = ys != 0 ? v / ys * std::pow(ys, gamma) / gain : 0.0;
+        double X = 0, Y = 0, Z = 0;
+        if (COLOUR_ConvUsingMatrix(&X, &Y, &Z, m, e[0], e[1], e[2]) < 0) fail(IccProfErrorUnsupportedValue);
+        double* r = &out[5 * p];
+        r[0] = X * colours.white.Y;
+        r[1] = Y * colours.white.Y;
+        r[2] = Z * colours.white.Y;
+        const double sum = X + Y + Z;
+        r[3] = sum != 0 ? X / sum : white.x;
+        r[4] = sum != 0 ? Y / sum : white.y;
+    }
+    return out;
+}
 
 }  // namespace lx::profile::detail
 

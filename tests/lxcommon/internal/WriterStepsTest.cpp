@@ -248,3 +248,36 @@ TEST(GamutClip, NearestPointOfTheNativeTriangle) {
     const colour p = ClipPrimaryToGamut(Xy(0.5, 0.9), Xy(0.4, 0.5), Xy(0.6, 0.5), Xy(0.5, 0.5));
     EXPECT_NEAR(p.y, 0.5, 1e-12);
 }
+
+TEST(HLGPatches, SceneLightThroughTheSystemGamma) {
+    MeasuredColours c;
+    c.red = XYZ(41.24, 21.26, 1.93);
+    c.green = XYZ(35.76, 71.52, 11.92);
+    c.blue = XYZ(18.05, 7.22, 95.05);
+    c.white = XYZ(95.05, 100.0, 108.9);
+    c.black = XYZ(0, 0, 0);
+    const std::vector<double> patches = {0, 0, 0, 255, 255, 255, 127.5, 127.5, 127.5, 255, 0, 0};
+    const std::vector<double> out = ComputeHLGPatchColours(c, 1.2, patches, 4, false);
+    ASSERT_EQ(out.size(), 20u);
+    // Black: no light, the white's chromaticity.
+    EXPECT_EQ(out[1], 0.0);
+    EXPECT_NEAR(out[3], 95.05 / (95.05 + 100 + 108.9), 1e-9);
+    // Full drive: scene light 1 on every channel, so the white at its luminance.
+    EXPECT_NEAR(out[6], 100.0, 1e-5);  // the BT.2100 constants give 1 to within 5e-8
+    // Half signal (table entry 512 of 1023): scene light about 1/12 on each channel, shown as
+    // its 1.2th power.
+    const double sceneLight = std::pow(512 / 1023.0, 2) / 3;
+    EXPECT_NEAR(out[11] / 100.0, std::pow(sceneLight, 1.2), 1e-6);
+    // Full red: the red's chromaticity.
+    EXPECT_NEAR(out[18], 41.24 / (41.24 + 21.26 + 1.93), 1e-6);
+
+    for (double bad : {-1.0, 256.0, std::nan("")}) {
+        const std::vector<double> off = {bad, 0, 0};
+        try {
+            ComputeHLGPatchColours(c, 1.2, off, 1, false);
+            ADD_FAILURE() << bad;
+        } catch (IccProfError e) {
+            EXPECT_EQ(e, IccProfErrorFailed);
+        }
+    }
+}
