@@ -58,11 +58,13 @@ TEST(Lanx, TagsOfTheEmulatedDevice) {
     ASSERT_EQ(LIBLANX_DevEmu_AppendLUTBaseTag(h, grid, grid, 0, grid, colours.data(), 729), 0);
     ASSERT_EQ(LIBLANX_DevEmu_AppendMatrixBaseTagUseToneData(h, 0, grid, colours.data(), 729, nullptr, 0), 0);
 
-    int in = 0, points = 0, clut = 0, out = 0;
+    int in = 0, points[3] = {0, 0, 0}, clut = 0, out = 0;  // one grid count per input
     uint32_t type = 0;
-    ASSERT_EQ(IccProfGetAToB0TagInfo(h, &in, &points, &clut, &out, &type), IccProfNoError);
+    ASSERT_EQ(IccProfGetAToB0TagInfo(h, &in, points, &clut, &out, &type), IccProfNoError);
     EXPECT_EQ(type, IccProfStrToSig("mft2"));
-    EXPECT_EQ(points, 9);
+    EXPECT_EQ(in, 3);
+    EXPECT_EQ(points[0], 9);
+    EXPECT_EQ(clut, 729);
     // The last node is the white, adapted to D50.
     uint32_t space = 0;
     double white[3];
