@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "IccProf.h"
+#include "ProfileTexts.h"
 #include "lanx.h"
 
 namespace {
@@ -73,15 +74,10 @@ TEST(Lanx, TagsOfTheEmulatedDevice) {
     EXPECT_NEAR(white[1], 1.0, 2e-3);
     EXPECT_NEAR(white[2], 0.8249, 2e-3);
 
-    double sum[3] = {0, 0, 0};
-    for (auto get : {IccProfGetRedXYZtag, IccProfGetGreenXYZtag, IccProfGetBlueXYZtag}) {
-        double x, y, z;
-        ASSERT_EQ(get(h, &x, &y, &z), IccProfNoError);
-        sum[0] += x;
-        sum[1] += y;
-        sum[2] += z;
-    }
-    EXPECT_NEAR(sum[1], 1.0, 1e-3);
+    const std::array<double, 3> sum = lxtest::ColorantSum(h);
+    EXPECT_NEAR(sum[0], 0.9642, 2e-3);
+    EXPECT_NEAR(sum[1], 1.0, 2e-3);
+    EXPECT_NEAR(sum[2], 0.8249, 2e-3);
     // A linear display: linear curves.
     int entries = 0;
     ASSERT_EQ(IccProfGetGreenTRCtagInfo(h, &entries, &type), IccProfNoError);

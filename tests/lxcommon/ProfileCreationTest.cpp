@@ -313,11 +313,7 @@ TEST_F(ProfileCreation, ColorantsAddUpToD50AndChadAdaptsD65) {
         const std::string p = path(reflect ? "black" : "noblack");
         ASSERT_EQ(Create(Mode::STD, p, d.Text(), Policy("2.2", "Gamma value", reflect), Parameters(), 0), 0);
         Opened o(p);
-        std::array<double, 3> sum{};
-        for (auto get : {IccProfGetRedXYZtag, IccProfGetGreenXYZtag, IccProfGetBlueXYZtag}) {
-            const auto v = o.xyz(get);
-            for (int i = 0; i < 3; ++i) sum[i] += v[i];
-        }
+        const std::array<double, 3> sum = lxtest::ColorantSum(o.h);
         EXPECT_NEAR(sum[0], 0.9642, 1e-4);
         EXPECT_NEAR(sum[1], 1.0, 1e-4);
         EXPECT_NEAR(sum[2], 0.8249, 1e-4);

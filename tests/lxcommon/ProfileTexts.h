@@ -1,8 +1,11 @@
 #pragma once
-// Colour records and the printed data-model texts the colour-profile library's tests and
-// benchmark hand to its exports.
+// Colour records, the printed data-model texts the colour-profile library's tests and
+// benchmark hand to its exports, and the colorant sum of a profile they read back.
+#include <array>
+#include <cmath>
 #include <string>
 
+#include "IccProf.h"
 #include "colour_record.h"
 #include "lx/ProfilePolicy.h"
 #include "lx/TargetSetting.h"
@@ -45,6 +48,18 @@ inline std::string TargetText(const std::string& curve, uint32_t hlgSystemGamma,
     t.Gamma.HLGSystemGamma = hlgSystemGamma;
     t.Gamma.PQHLGClipping = clipping;
     return t.ToXMLString(true);
+}
+
+// rXYZ + gXYZ + bXYZ of an open profile (D50 for a profile whose colorants make its white);
+// a tag that cannot be read leaves NaN in the sum.
+inline std::array<double, 3> ColorantSum(int handle) {
+    std::array<double, 3> sum{};
+    for (auto get : {IccProfGetRedXYZtag, IccProfGetGreenXYZtag, IccProfGetBlueXYZtag}) {
+        double v[3];
+        if (get(handle, &v[0], &v[1], &v[2]) != IccProfNoError) v[0] = v[1] = v[2] = std::nan("");
+        for (int i = 0; i < 3; ++i) sum[i] += v[i];
+    }
+    return sum;
 }
 
 }  // namespace lxtest

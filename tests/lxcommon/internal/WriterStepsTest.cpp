@@ -177,14 +177,7 @@ TEST(MatrixProfile, CorrectedColorantsAddUpToTheWhite) {
         if (!reflect) {
             EXPECT_NEAR(red.Y, 42.53 * 200.0 / (42.53 + 143.04 + 14.43), 0.5);
         }
-        double sum[3] = {0, 0, 0};
-        for (auto get : {IccProfGetRedXYZtag, IccProfGetGreenXYZtag, IccProfGetBlueXYZtag}) {
-            double x, y, z;
-            ASSERT_EQ(get(h, &x, &y, &z), IccProfNoError);
-            sum[0] += x;
-            sum[1] += y;
-            sum[2] += z;
-        }
+        const std::array<double, 3> sum = lxtest::ColorantSum(h);
         EXPECT_NEAR(sum[0], 0.9642, 1e-4);
         EXPECT_NEAR(sum[1], 1.0, 1e-4);
         EXPECT_NEAR(sum[2], 0.8249, 1e-4);
