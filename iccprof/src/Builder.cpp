@@ -82,12 +82,7 @@ double blackRatio(const colour& black, const colour& white, bool reflect) {
 
 bool whiteUsable(const colour& white) { return white.Y > 0 && std::isfinite(white.Y); }
 
-std::string defaultCopyright() {
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    gmtime_r(&now, &t);
-    return std::string(kCopyrightPrefix) + std::to_string(t.tm_year + 1900) + " " + kCopyrightHolder;
-}
+std::string defaultCopyright() { return lx::YearCopyright(); }
 
 IccProfError setDesc(int handle, int version, const char* description, const char* copyright, bool utf8) {
     if (version != ICCPROF_EXT_VERSION_2_2 && version != ICCPROF_EXT_VERSION_4_2) return IccProfErrorUnsupportedValue;

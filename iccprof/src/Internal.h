@@ -7,6 +7,7 @@
 
 #include "../codec/Profile.h"
 #include "IccProf.h"
+#include "lx/Copyright.h"
 
 namespace iccprof {
 
@@ -70,10 +71,9 @@ IccProfError DeleteMLUCtag(int handle, uint32_t signature, uint16_t language, ui
 double EvaluateTRC(const IccProfExtTRC& record, double x);
 double EvaluateTRC(const IccProfExtTRC10bit& record, double x);
 
-// The project's copyright texts: "Copyright (c) Lumivex" for the demonstration profiles,
-// "Copyright (c) <year> Lumivex" where the builder is given none.
-constexpr const char* kCopyrightPrefix = "Copyright (c) ";
-constexpr const char* kCopyrightHolder = "Lumivex";
+// The project's copyright texts (lx/Copyright.h).
+using lx::kCopyrightHolder;
+using lx::kCopyrightPrefix;
 
 // Text in the local code page (UTF-8 here) delivered with an in/out length: a size query with
 // a null buffer, 8 for a length below the need, the terminator always counted.

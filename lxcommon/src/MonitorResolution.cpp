@@ -12,8 +12,10 @@ int GetMonitorResolution(const char* serial, const char* product, unsigned* widt
     const MiRect bounds = MiGetScreenBounds(screen);
     const MiScale ratio = MiGetScreenPixelRatio(screen);
     if (!(ratio.horizontal > 0.0) || !(ratio.vertical > 0.0) || bounds.width < 0 || bounds.height < 0) return 0;
-    *width = static_cast<unsigned>(bounds.width / ratio.horizontal + 0.5);
-    *height = static_cast<unsigned>(bounds.height / ratio.vertical + 0.5);
+    // A quotient past the unsigned range saturates.
+    auto pixels = [](double v) { return v >= 4294967295.0 ? 4294967295u : static_cast<unsigned>(v); };
+    *width = pixels(bounds.width / ratio.horizontal + 0.5);
+    *height = pixels(bounds.height / ratio.vertical + 0.5);
     return 1;
 }
 

@@ -33,7 +33,7 @@ namespace {
 
 std::vector<ColourMode> FineContrastModes() {
     // The G5 family lists its three calibration codes last.
-    return {{32, "Adobe\x01RGB", 1}, {4, "sRGB", 1}, {19, "REC709", 1}, {18, "EBU", 1}, {20, "SMPTE-C", 1},
+    return {{32, "Adobe\x01RGB", 1}, {4, "sRGB", 1}, {19, "EBU", 1}, {18, "REC709", 1}, {20, "SMPTE-C", 1},
             {21, "DCI", 1},          {34, "Paper", 1}, {28, "CAL1", 2},  {29, "CAL2", 2}, {30, "CAL3", 2}};
 }
 
@@ -43,6 +43,16 @@ std::vector<ColourMode> IndexedModes() {
     std::vector<ColourMode> modes;
     for (int i = 0; i < 10; ++i) modes.push_back({i, names[i], i >= 7 ? 2 : 1});
     return modes;
+}
+
+// The products that keep one adjustment block per colour mode; their panels drive a 10-bit
+// native LUT, every other product an 8-bit one.
+bool ModeDataProduct(const std::string& product) {
+    static const char* const kProducts[] = {"PX3304", "PX3302", "PX3305", "PX3306", "PX3307S", "PX3308X",
+                                            "KV1105", "KV1104", "KV1104-Z", "KV1106S", "KV1107R"};
+    for (const char* p : kProducts)
+        if (product == p) return true;
+    return false;
 }
 
 void Store(Monitor& m, unsigned blockSize, unsigned blockCount) {
@@ -70,7 +80,6 @@ Monitor MakePreset(Preset preset, const std::string& serial, const std::string& 
         m.supported.insert({"RangeExtension", "CalibrationExecutionTime", "MaxCandela", "Candela"});
         if (preset == Preset::SelfCorrectionG5Plus) m.currentCalibrationFC = 28;
         m.sensorFlags = 0x02;
-        m.nativeLutDepth = 10;
         Store(m, 65536, 1);
         break;
     case Preset::SelfCalibrationG5PlusFlat:
@@ -96,11 +105,11 @@ Monitor MakePreset(Preset preset, const std::string& serial, const std::string& 
     case Preset::KVFlatMulti:
         m.modes = IndexedModes();
         m.supported.insert("Mode");
-        m.nativeLutDepth = 10;
         if (preset == Preset::KVFlatSingle) Store(m, 65536, 1);
         else Store(m, 8192, 12);
         break;
     }
+    m.nativeLutDepth = ModeDataProduct(product) ? 10 : 8;
     FixShape(m);
     return m;
 }

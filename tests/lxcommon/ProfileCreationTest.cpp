@@ -1,0 +1,332 @@
+// ICC profiles of calibration and standard modes through the library's exports, read back by
+// the ICC library, Little CMS and iccdump.
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "IccProf.h"
+#include "ProfileReaders.h"
+#include "ProfileTexts.h"
+#include "TempDir.h"
+#include "lx/ParameterSetting.h"
+#include "lx/ProfileData.h"
+#include "lx/ProfilePolicy.h"
+#include "lx/TargetSetting.h"
+#include "lx/profile/Profile.h"
+
+namespace fs = std::filesystem;
+using namespace lx::profile;
+using lxtest::XYZ;
+
+namespace {
+
+// A measured display: wide-gamut colorants, a D65 white of whiteY cd/m2 and a small black.
+struct Display {
+    double whiteY = 200;
+    double blackY = 0.2;
+    std::string curveType = "Formula";
+    uint32_t gamma = 2200000;
+    size_t lutSize = 256;
+    bool limited109 = false;
+    bool collinear = false;
+
+    std::string Text() const {
+        lx::ProfileData d;
+        d.Description = "PX3301(12345678)_LX_Test";
+        const double s = whiteY / 100.0;
+        colour red = XYZ(57.7 * s, 29.7 * s, 2.7 * s), green = XYZ(18.6 * s, 62.7 * s, 7.1 * s);
+        colour blue = XYZ(18.8 * s, 7.5 * s, 99.1 * s);
+        if (collinear) blue = XYZ(red.X + green.X, red.Y + green.Y, red.Z + green.Z);
+        d.SetMeasuredXYZ(red, green, blue, XYZ(95.047 * s, 100.0 * s, 108.883 * s),
+                         XYZ(0.95 * blackY, blackY, 1.09 * blackY));
+        if (limited109)
+            d.SetLimited109XYZ(XYZ(41 * s, 21 * s, 2 * s), XYZ(36 * s, 72 * s, 12 * s), XYZ(18 * s, 7 * s, 95 * s),
+                               XYZ(95.047 * s, 100.0 * s, 108.883 * s));
+        lx::TargetCurve c;
+        c.Type = curveType;
+        c.Value = gamma;
+        if (curveType == "Lut") {
+            std::vector<double> v(lutSize);
+            for (size_t i = 0; i < lutSize; ++i) v[i] = std::pow(static_cast<double>(i) / (lutSize - 1), 2.2);
+            c.SetLutValues(v);
+        }
+        c.Present = true;
+        d.RedTargetCurve = d.GreenTargetCurve = d.BlueTargetCurve = c;
+        return d.ToXMLString(false);
+    }
+};
+
+std::string Policy(const std::string& version, const std::string& tone, bool reflect = false, bool lumi = false) {
+    return lxtest::PolicyText(version, tone, reflect, lumi);
+}
+
+// CAL: the red curve type (HLG, PQ or another), the gamut replacement, Limited109.
+std::string Target(const std::string& redType = "Formula", uint32_t hlgGamma = 0, const std::string& clipping = "",
+                   uint32_t gamutClipping = 0, bool limited109 = false) {
+    lx::TargetSetting t;
+    t.ModelFlag = true;
+    t.Gamma.isSet = true;
+    t.Gamma.Red.Type = t.Gamma.Green.Type = t.Gamma.Blue.Type = redType;
+    t.Gamma.Red.Formula = 2200000;
+    t.Gamma.HLGSystemGamma = hlgGamma;
+    t.Gamma.PQHLGClipping = clipping;
+    t.Gamut.isSet = true;
+    t.Gamut.Red = {6400, 3300};
+    t.Gamut.Green = {3000, 6000};
+    t.Gamut.Blue = {1500, 600};
+    t.Gamut.Clipping = gamutClipping;
+    if (limited109) t.OptimizeForLimited109 = std::string("true");
+    return t.ToXMLString(false);
+}
+
+// STD: Gamma "Fixed" with the name and its HDR values, else a plain gamma value.
+std::string Parameters(const std::string& fixed = "", uint32_t hlgGamma = 0, const std::string& clipping = "") {
+    lx::ParameterSetting p;
+    p.ModelFlag = true;
+    p.Brightness = {"Candela", 200, true};
+    p.WhitePoint = {"Fixed", 0, "D65", true};
+    p.Gamma.isSet = true;
+    if (fixed.empty()) {
+        p.Gamma.Type = "Value";
+        p.Gamma.Value = 220;
+    } else {
+        p.Gamma.Type = "Fixed";
+        p.Gamma.Fixed = fixed;
+    }
+    p.Gamma.PQHLGClipping = clipping;
+    p.Gamma.HLGSystemGamma = hlgGamma;
+    p.Gamut = {"Fixed", "sRGB", 0, true};
+    p.Limited109Setting = 1u;
+    return p.ToXMLString(false);
+}
+
+struct Opened {
+    int h = 0;
+    explicit Opened(const std::string& path) { IccProfOpen(path.c_str(), &h); }
+    ~Opened() {
+        if (h) IccProfClose(h);
+    }
+    std::array<double, 3> xyz(IccProfError (*get)(int, double*, double*, double*)) const {
+        std::array<double, 3> v{};
+        EXPECT_EQ(get(h, &v[0], &v[1], &v[2]), IccProfNoError);
+        return v;
+    }
+    int trcCount() const {
+        int count = 0;
+        uint32_t type = 0;
+        IccProfGetRedTRCtagInfo(h, &count, &type);
+        return count;
+    }
+};
+
+// The Bradford adaptation from a white to the ICC's D50 (0.9642, 1, 0.8249), row-major.
+std::array<double, 9> BradfordToD50(double X, double Y, double Z) {
+    const double m[3][3] = {{0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}};
+    const double inv[3][3] = {{0.9869929, -0.1470543, 0.1599627},
+                              {0.4323053, 0.5183603, 0.0492912},
+                              {-0.0085287, 0.0400428, 0.9684867}};
+    auto cone = [&](double x, double y, double z, int i) { return m[i][0] * x + m[i][1] * y + m[i][2] * z; };
+    double scale[3];
+    for (int i = 0; i < 3; ++i) scale[i] = cone(0.9642, 1.0, 0.8249, i) / cone(X / Y, 1.0, Z / Y, i);
+    std::array<double, 9> out{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k) out[3 * r + c] += inv[r][k] * scale[k] * m[k][c];
+    return out;
+}
+
+enum class Mode { CAL, STD };
+
+int Create(Mode mode, const std::string& path, const std::string& data, const std::string& policy,
+           const std::string& setting, int tenBit) {
+    return mode == Mode::CAL ? CreateICCProfileForCAL(path.c_str(), data.c_str(), policy.c_str(), setting.c_str(), tenBit)
+                             : CreateICCProfileForSTD(path.c_str(), data.c_str(), policy.c_str(), setting.c_str(), tenBit);
+}
+
+class ProfileCreation : public ::testing::Test {
+protected:
+    lxtest::TempDir dir{"lxcommon-icc"};
+    std::string path(const std::string& name) const { return (dir / (name + ".icc")).string(); }
+
+    // The red colorant of the plain profile of this display (the reference for the gamut cases).
+    std::array<double, 3> plainRed(const Display& d) {
+        const std::string p = path("plain");
+        EXPECT_EQ(Create(Mode::STD, p, d.Text(), Policy("2.2", "Gamma value"), Parameters(), 0), 0);
+        return Opened(p).xyz(IccProfGetRedXYZtag);
+    }
+};
+
+}  // namespace
+
+TEST_F(ProfileCreation, WrittenProfilesAsTheirInputsSay) {
+    const std::array<double, 3> plain = plainRed(Display{});
+    Display limited;
+    limited.limited109 = true;
+    Display lut1024;
+    lut1024.curveType = "Lut";
+    lut1024.lutSize = 1024;
+    Display bright;
+    bright.whiteY = 1000;
+    Display lstar;
+    lstar.curveType = "LStar";
+
+    struct Case {
+        const char* name;
+        Mode mode;
+        Display display;
+        std::string policy, setting;
+        int tenBit;
+        int result;
+        std::function<void(const Opened&, const std::string& path)> check;
+    };
+    const Case cases[] = {
+        {"version 2.2: text desc and cprt", Mode::STD, {}, Policy("2.2", "Gamma value"), Parameters(), 0, 0,
+         [](const Opened& o, const std::string&) {
+             double v = 0;
+             IccProfGetVersion(o.h, &v);
+             EXPECT_NEAR(v, 2.2, 1e-6);
+             char text[256] = {};
+             ASSERT_EQ(IccProfV2GetDESCtag(o.h, text), IccProfNoError);
+             EXPECT_STREQ(text, "PX3301(12345678)_LX_Test");
+             ASSERT_EQ(IccProfV2GetCPRTtag(o.h, text), IccProfNoError);
+             EXPECT_EQ(std::string(text).rfind("Copyright (c) 20", 0), 0u) << text;
+             EXPECT_NE(std::string(text).find(" Lumivex"), std::string::npos);
+             uint32_t cmm = 0, creator = 0;
+             IccProfGetCMMType(o.h, &cmm);
+             IccProfGetCreator(o.h, &creator);
+             EXPECT_EQ(cmm, IccProfStrToSig("MSFT"));
+             EXPECT_EQ(creator, IccProfStrToSig("Dorv"));
+             double g = 0;
+             EXPECT_EQ(IccProfGetRedTRCtagGamma(o.h, &g), IccProfNoError);
+             EXPECT_NEAR(g, 2.2, 1e-2);
+         }},
+        {"version 4.2: two desc records, one cprt", Mode::STD, {}, Policy("4.2", "Parametric"), Parameters(), 0, 0,
+         [](const Opened& o, const std::string&) {
+             double v = 0;
+             IccProfGetVersion(o.h, &v);
+             EXPECT_NEAR(v, 4.2, 1e-6);
+             int desc = 0, cprt = 0;
+             IccProfV4GetNumDESCtag(o.h, &desc);
+             IccProfV4GetNumCPRTtag(o.h, &cprt);
+             EXPECT_EQ(desc, 2);
+             EXPECT_EQ(cprt, 1);
+             char text[256] = {};
+             unsigned length = sizeof text;
+             ASSERT_EQ(IccProfV4GetDESCtagByLangUTF8(o.h, 0x6A61, 0x4A50, text, &length), IccProfNoError);
+             EXPECT_STREQ(text, "PX3301(12345678)_LX_Test");
+         }},
+        {"lumi of factor 1.0 is the white Y", Mode::STD, bright, Policy("2.2", "Gamma value", false, true),
+         Parameters(), 0, 0, [](const Opened& o, const std::string&) {
+             EXPECT_NEAR(o.xyz(IccProfGetLUMItag)[1], 1000, 0.01);
+         }},
+        {"lumi with PQ_300 is capped", Mode::STD, bright, Policy("2.2", "Gamma value", false, true),
+         Parameters("PQ", 0, "PQ_300"), 0, 0, [](const Opened& o, const std::string&) {
+             EXPECT_NEAR(o.xyz(IccProfGetLUMItag)[1], 32767, 0.01);
+         }},
+        {"CAL lumi with PQ_1000", Mode::CAL, {}, Policy("2.2", "Gamma value", false, true),
+         Target("PQ", 0, "PQ_1000"), 0, 0, [](const Opened& o, const std::string&) {
+             EXPECT_NEAR(o.xyz(IccProfGetLUMItag)[1], 200 * 9.921321198668146, 0.01);
+         }},
+        {"1024-value Lut with the 10-bit flag", Mode::STD, lut1024, Policy("2.2", "LUT"), Parameters(), 1, 0,
+         [](const Opened& o, const std::string&) { EXPECT_EQ(o.trcCount(), 1024); }},
+        {"1024-value Lut without it", Mode::STD, lut1024, Policy("2.2", "LUT"), Parameters(), 0, 5, nullptr},
+        {"LStar table with the black", Mode::STD, lstar, Policy("4.2", "LUT", true), Parameters(), 0, 0,
+         [](const Opened& o, const std::string&) {
+             EXPECT_EQ(o.trcCount(), 256);
+             double first = -1;
+             IccProfGetRedTRCtagEntry(o.h, 0, &first);
+             EXPECT_NEAR(first, 0.2 / 200, 1e-4);
+         }},
+        {"version 2.0 is refused", Mode::STD, {}, Policy("2.0", "Gamma value"), Parameters(), 0, 5, nullptr},
+        {"unknown tone kind", Mode::STD, {}, Policy("2.2", "Gamma"), Parameters(), 0, 5, nullptr},
+        {"policy that does not parse", Mode::STD, {}, "<ProfilePolicy", Parameters(), 0, 5, nullptr},
+        {"Parametric refuses LStar", Mode::STD, lstar, Policy("2.2", "Parametric"), Parameters(), 0, 5, nullptr},
+        {"CAL GamutClipping 0 keeps the measured primaries", Mode::CAL, {}, Policy("2.2", "Gamma value"),
+         Target("Formula", 0, "", 0), 0, 0, [plain](const Opened& o, const std::string&) {
+             const auto red = o.xyz(IccProfGetRedXYZtag);
+             for (int i = 0; i < 3; ++i) EXPECT_NEAR(red[i], plain[i], 1e-6);
+         }},
+        {"CAL GamutClipping 1 takes the six values", Mode::CAL, {}, Policy("2.2", "Gamma value"),
+         Target("Formula", 0, "", 1), 0, 0, [plain](const Opened& o, const std::string&) {
+             const auto red = o.xyz(IccProfGetRedXYZtag);
+             EXPECT_GT(std::fabs(red[0] - plain[0]), 0.01);
+             EXPECT_NEAR(red[0], 0.4361, 2e-3);  // the sRGB red adapted to D50
+         }},
+        {"STD never uses Limited109", Mode::STD, limited, Policy("2.2", "Gamma value"), Parameters(), 0, 0,
+         [plain](const Opened& o, const std::string&) {
+             const auto red = o.xyz(IccProfGetRedXYZtag);
+             for (int i = 0; i < 3; ++i) EXPECT_NEAR(red[i], plain[i], 1e-6);
+         }},
+        {"CAL with Limited109 uses its colours", Mode::CAL, limited, Policy("2.2", "Gamma value"),
+         Target("Formula", 0, "", 0, true), 0, 0, [plain](const Opened& o, const std::string&) {
+             EXPECT_GT(std::fabs(o.xyz(IccProfGetRedXYZtag)[0] - plain[0]), 0.01);
+         }},
+        {"STD HLG 120 adds the emulation", Mode::STD, {}, Policy("2.2", "Gamma value"), Parameters("HLG", 120, "HLG"),
+         0, 0, [](const Opened&, const std::string& p) { EXPECT_EQ(HasA2B0TagOrB2A0Tag(p.c_str()), 1); }},
+        {"CAL HLG 120, 10-bit: TRCs written again", Mode::CAL, {}, Policy("4.2", "LUT"), Target("HLG", 120), 1, 0,
+         [](const Opened& o, const std::string& p) {
+             EXPECT_EQ(HasA2B0TagOrB2A0Tag(p.c_str()), 1);
+             EXPECT_EQ(o.trcCount(), 1024);
+         }},
+        {"HLG 0 adds none", Mode::CAL, {}, Policy("2.2", "Gamma value"), Target("HLG", 0), 0, 0,
+         [](const Opened&, const std::string& p) { EXPECT_EQ(HasA2B0TagOrB2A0Tag(p.c_str()), 0); }},
+        {"collinear primaries", Mode::STD, [] { Display d; d.collinear = true; return d; }(),
+         Policy("2.2", "Gamma value"), Parameters(), 0, 1, nullptr},
+        {"zero white", Mode::STD, [] { Display d; d.whiteY = 0; d.blackY = 0; return d; }(),
+         Policy("2.2", "Gamma value"), Parameters(), 0, 1, nullptr},
+        {"white equal to black with LStar", Mode::STD, [] { Display d; d.whiteY = 0.2; d.curveType = "LStar"; return d; }(),
+         Policy("2.2", "LUT"), Parameters(), 0, 5, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string p = path("case" + std::to_string(n++));
+        ASSERT_EQ(Create(c.mode, p, c.display.Text(), c.policy, c.setting, c.tenBit), c.result);
+        if (c.result != 0) {
+            EXPECT_FALSE(fs::exists(p));
+            continue;
+        }
+        EXPECT_EQ(lxtest::LcmsProblems(p), "");
+        double version = 0;
+        {
+            Opened o(p);
+            ASSERT_GT(o.h, 0);
+            IccProfGetVersion(o.h, &version);
+            if (c.check) c.check(o, p);
+        }
+        if (version < 4 && lxtest::HaveIccdump()) {
+            EXPECT_EQ(lxtest::IccdumpProblems(p), "");
+        }
+    }
+}
+
+TEST_F(ProfileCreation, ColorantsAddUpToD50AndChadAdaptsD65) {
+    for (bool reflect : {false, true}) {
+        SCOPED_TRACE(reflect);
+        Display d;
+        d.blackY = 1.5;
+        const std::string p = path(reflect ? "black" : "noblack");
+        ASSERT_EQ(Create(Mode::STD, p, d.Text(), Policy("2.2", "Gamma value", reflect), Parameters(), 0), 0);
+        Opened o(p);
+        const std::array<double, 3> sum = lxtest::ColorantSum(o.h);
+        EXPECT_NEAR(sum[0], 0.9642, 1e-4);
+        EXPECT_NEAR(sum[1], 1.0, 1e-4);
+        EXPECT_NEAR(sum[2], 0.8249, 1e-4);
+        double chad[9];
+        ASSERT_EQ(IccProfGetCHADtag(o.h, chad), IccProfNoError);
+        const std::array<double, 9> expected = BradfordToD50(0.95047, 1.0, 1.08883);
+        for (int i = 0; i < 9; ++i) EXPECT_NEAR(chad[i], expected[i], 1e-4) << i;
+    }
+}
+
+TEST_F(ProfileCreation, RefusedSaveReportsTheLibrarysCode) {
+    const std::string p = (dir / "missing" / "x.icc").string();
+    EXPECT_EQ(Create(Mode::STD, p, Display{}.Text(), Policy("2.2", "Gamma value"), Parameters(), 0), 1);
+    EXPECT_FALSE(fs::exists(p));
+    EXPECT_EQ(CreateICCProfileForSTD(nullptr, nullptr, nullptr, nullptr, 0), 5);
+}
