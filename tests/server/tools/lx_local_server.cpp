@@ -1,7 +1,8 @@
-// lx_local_server: the local management server as a program, for the demo.
+// lx_local_server: the local management server as a program, for the demo and the probes.
 //
 // The first line of stdout is the chosen port; over HTTPS the second is "certificate <path>".
-// Each request adds one line to the --log file. SIGTERM or SIGINT ends the program with a summary
+// Each request adds one line to the --log file (a CheckConnectability line ends with the
+// ConnectionCode it carried). SIGTERM or SIGINT ends the program with a summary
 // of what it received (on stdout and in the log file).
 #include "lxtest/server/LocalServer.h"
 
@@ -16,6 +17,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -27,12 +29,13 @@ using lxtest::server::RecordedRequest;
 
 void Usage(std::ostream& out) {
     out << "usage: lx_local_server [--port N] [--https] [--cert-dir DIR] [--polling-interval N]\n"
-           "                       [--pc-code CODE] [--log FILE]\n"
+           "                       [--pc-code CODE] [--connectability TEXT] [--log FILE]\n"
            "  --port N              port on 127.0.0.1 (0, the default: a free port)\n"
            "  --https               serve HTTPS with a self-signed certificate made at start\n"
            "  --cert-dir DIR        folder for that certificate (default: a temporary folder)\n"
            "  --polling-interval N  PollingInterval handed out in PC-report replies\n"
            "  --pc-code CODE        PC code handed out on registration (default PC-0001)\n"
+           "  --connectability TEXT Connectability answered to CheckConnectability (default 1)\n"
            "  --log FILE            one line per request, and the summary at the end\n";
 }
 
@@ -52,6 +55,7 @@ std::string Describe(const RecordedRequest& r) {
     const std::string type = r.reportType();
     if (!type.empty()) line << " Type=" << type;
     if (r.has("Monitor")) line << " Monitor=" << r.monitorProduct() << '(' << r.monitorSerial() << ')';
+    if (r.command == "CheckConnectability") line << " ConnectionCode=" << r.text("PCInfo/ConnectionCode");
     if (!r.xml) line << " (no XML document)";
     return line.str();
 }
@@ -93,6 +97,7 @@ bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& va
 int main(int argc, char** argv) {
     LocalServerOptions options;
     std::string logPath;
+    std::optional<std::string> connectability;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto next = [&]() -> std::string {
@@ -117,6 +122,8 @@ int main(int argc, char** argv) {
             options.pollingInterval = next();
         } else if (arg == "--pc-code") {
             options.pcCode = next();
+        } else if (arg == "--connectability") {
+            connectability = next();
         } else if (arg == "--log") {
             logPath = next();
         } else if (arg == "--help" || arg == "-h") {
@@ -160,6 +167,10 @@ int main(int argc, char** argv) {
     Counts counts;
     try {
         LocalServer server(options);
+        if (connectability) {
+            server.setDefault("CheckConnectability",
+                              lxtest::server::Reply::Xml(lxtest::server::ConnectabilityReply(*connectability)));
+        }
         server.setObserver([&](const RecordedRequest& r) {
             Count(counts, r);
             writeLog(Describe(r) + '\n');
