@@ -9,8 +9,6 @@
 // The certificate and the verification go through Application::setOption, the time-outs (which
 // only the settings file and the command line carry) as "-ConnectTimeout ..." arguments of
 // initWithArgs; applyConfig sends the check's lines to the agent's log below LX_PROGRAMDATA.
-#include <cerrno>
-#include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -18,8 +16,11 @@
 
 #include "lx/orvane/Application.h"
 #include "lx/orvane/ConnectabilityChecker.h"
+#include "ToolArguments.h"
 
 namespace {
+
+using lxtest::ParseUnsigned;
 
 const char* const kStatusNames[] = {"Connectable", "NotConnectable", "Aborted",       "NotSupported", "InvalidResponse",
                                     "Timeout",     "HostNotFound",   "NetworkError", "EmptyResponse"};
@@ -29,13 +30,6 @@ int Usage(const std::string& problem) {
               << "usage: lx_check_connection URL [--certificate FILE] [--no-verify] [--timeout SECONDS]\n"
                  "                           [--proxy HOST:PORT [USER PASSWORD]] [--code CODE]\n";
     return 2;
-}
-
-bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& value) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    errno = 0;
-    value = std::strtoul(text.c_str(), nullptr, 10);
-    return errno == 0 && value <= max;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // ConnectionCode it carried). SIGTERM or SIGINT ends the program with a summary
 // of what it received (on stdout and in the log file).
 #include "lxtest/server/LocalServer.h"
+#include "ToolArguments.h"
 
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/Exception.h>
@@ -23,6 +24,7 @@
 
 namespace {
 
+using lxtest::ParseUnsigned;
 using lxtest::server::LocalServer;
 using lxtest::server::LocalServerOptions;
 using lxtest::server::RecordedRequest;
@@ -83,13 +85,6 @@ void Count(Counts& counts, const RecordedRequest& r) {
         ++counts.monitorReports[r.monitorProduct() + "(" + r.monitorSerial() + ")"];
     else if (r.command == "ClientReport" && (type == "CommandSetA" || type == "CommandSetB")) ++counts.commandSetReports;
     else ++counts.other;
-}
-
-bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& value) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    errno = 0;
-    value = std::strtoul(text.c_str(), nullptr, 10);
-    return errno == 0 && value <= max;
 }
 
 }  // namespace
