@@ -17,6 +17,13 @@ if(LX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(LX_TSAN)
+  if(LX_SANITIZE)
+    message(FATAL_ERROR "LX_TSAN and LX_SANITIZE cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 
 # lx_component_enabled(<name> <out-var>): whether a component is in LX_COMPONENTS.
 function(lx_component_enabled name out)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, runs every suite, stages an install of
 # that build and runs the installed LXOrvane (scripts/install-check.sh); then builds and runs the
-# suites again under AddressSanitizer and UndefinedBehaviorSanitizer
-# (LX_SKIP_SANITIZERS=1 leaves that second run out). Exits non-zero on any failure.
+# suites again under AddressSanitizer and UndefinedBehaviorSanitizer, and the connectability
+# checker's suite under ThreadSanitizer (LX_SKIP_SANITIZERS=1 leaves both sanitizer runs out).
+# Exits non-zero on any failure.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${LX_JOBS:-$(nproc)}
@@ -20,6 +21,22 @@ run_suite() {
   return $rc
 }
 
+# ThreadSanitizer over the one suite whose code runs an exchange off the worker thread: only
+# that suite and the libraries it links are built, and only it runs.
+run_tsan_suite() {
+  local dir=$1 target=$2 tests=$3
+  local started=$SECONDS
+  echo "== build $dir ($target)"
+  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLX_TSAN=ON -DLX_BUILD_BENCH=OFF >/dev/null || return 1
+  cmake --build "$dir" -j "$jobs" --target "$target" || return 1
+  echo "== test $dir ($tests)"
+  local rc=0
+  (cd "$dir" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --output-on-failure -j "$jobs" --timeout 300 -R "$tests") || rc=$?
+  echo "== $dir took $((SECONDS - started)) s"
+  return $rc
+}
+
 rc=0
 run_suite "$top/build" -DLX_SANITIZE=OFF || rc=1
 # The plain build, installed into a temporary prefix and run from there.
@@ -28,5 +45,6 @@ echo "== staged install"
 if [ "${LX_SKIP_SANITIZERS:-0}" != 1 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite "$top/build-asan" -DLX_SANITIZE=ON -DLX_BUILD_BENCH=OFF || rc=1
+  run_tsan_suite "$top/build-tsan" test_agent_checker '^Checker' || rc=1
 fi
 exit $rc

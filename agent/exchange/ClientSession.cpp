@@ -28,9 +28,6 @@ constexpr std::streamsize kCopyBufferSize = 8192;
 
 Poco::Timespan Seconds(int seconds) { return Poco::Timespan(static_cast<long>(seconds), 0); }
 
-void SetTimeouts(Poco::Net::HTTPClientSession& session, int connect, int send, int receive) {
-    session.setTimeout(Seconds(connect), Seconds(send), Seconds(receive));
-}
 
 void SendOnce(Poco::Net::HTTPClientSession& session, Poco::Net::HTTPRequest& request, const std::string& body) {
     std::ostream& out = session.sendRequest(request);
@@ -145,16 +142,26 @@ std::string GetCertificateFilePath() {
 void SendWithRetry(Poco::Net::HTTPClientSession& session, Poco::Net::HTTPRequest& request,
                    const std::string& body) {
     const AgentSettings& settings = GetAgentSettings();
-    SetTimeouts(session, settings.ConnectTimeout.value, settings.SendTimeout.value, settings.ReceiveTimeout.value);
+    const ExchangeTimeouts timeouts{Seconds(settings.ConnectTimeout.value), Seconds(settings.SendTimeout.value),
+                                    Seconds(settings.ReceiveTimeout.value),
+                                    Seconds(settings.ConnectTimeoutRetry.value)};
+    SendWithRetry(session, request, body, timeouts, [] {
+        if (!GetRunningClientSession()) return false;
+        GetLogStream().information() << kTag << "Retry send request." << std::endl;
+        return true;
+    });
+}
+
+void SendWithRetry(Poco::Net::HTTPClientSession& session, Poco::Net::HTTPRequest& request,
+                   const std::string& body, const ExchangeTimeouts& timeouts, const std::function<bool()>& retry) {
+    session.setTimeout(timeouts.connect, timeouts.send, timeouts.receive);
     try {
         SendOnce(session, request, body);
     } catch (const Poco::TimeoutException& e) {
         // POCO closes the socket on a failed send, so the retry really connects again.
         // No resend after an abort, the exchange's deadline included.
-        if (e.message().find("connect timed out") != 0 || !GetRunningClientSession() || WasAborted(session)) throw;
-        GetLogStream().information() << kTag << "Retry send request." << std::endl;
-        SetTimeouts(session, settings.ConnectTimeoutRetry.value, settings.SendTimeout.value,
-                    settings.ReceiveTimeout.value);
+        if (e.message().find("connect timed out") != 0 || WasAborted(session) || !retry()) throw;
+        session.setTimeout(timeouts.connectRetry, timeouts.send, timeouts.receive);
         SendOnce(session, request, body);
     }
 }

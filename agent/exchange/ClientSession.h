@@ -2,11 +2,13 @@
 // The synchronous exchange with the management server on the worker thread: one POST per call,
 // on a new session that is published in the shared session holder so that the host's thread
 // can abort it.
+#include <functional>
 #include <string>
 
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/Timespan.h>
 #include <Poco/URI.h>
 
 #include "exchange/ExchangeBounds.h"
@@ -32,6 +34,17 @@ std::string SendRequest(const Poco::URI& uri, api::RequestBase& request);
 // retried once with ConnectTimeoutRetry unless an abort (or the exchange's deadline) came in.
 void SendWithRetry(Poco::Net::HTTPClientSession& session, Poco::Net::HTTPRequest& request,
                    const std::string& body);
+
+// The time-outs of one exchange.
+struct ExchangeTimeouts {
+    Poco::Timespan connect, send, receive, connectRetry;
+};
+
+// Sets the connect, send and receive time-outs and sends the header and body. On a connect
+// time-out ("connect timed out ...") it asks retry, which writes the retry line and says whether
+// to go on, and sends once more with the connect-retry time-out. Other failures propagate.
+void SendWithRetry(Poco::Net::HTTPClientSession& session, Poco::Net::HTTPRequest& request,
+                   const std::string& body, const ExchangeTimeouts& timeouts, const std::function<bool()>& retry);
 
 // Receives the reply on a session whose request went out: the whole body, decoded by its
 // Content-Encoding (gzip or deflate, inflated as it arrives; anything else is taken as it is).

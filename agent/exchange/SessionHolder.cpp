@@ -31,18 +31,26 @@ struct UnloadReleaser {
 
 // Must be called without the holder's lock: it may take long when the socket lingers.
 void AbortSession(HttpClientSessionPtr session) {
-    try {
-        session->abort();
+    if (AbortHttpSession(*session, std::string())) {
         GetLogStream().information() << "<ClientSession> Aborted client session." << std::endl;
-    } catch (const Poco::Net::InvalidSocketException&) {
-        GetLogStream().warning() << "<ClientSession> Failed to abort the process because the socket state is invalid."
-                                 << std::endl;
-    } catch (...) {
-        GetLogStream().warning() << "<ClientSession> Failed to abort the process." << std::endl;
     }
 }
 
 }  // namespace
+
+bool AbortHttpSession(Poco::Net::HTTPClientSession& session, const std::string& prefix) {
+    try {
+        session.abort();
+        return true;
+    } catch (const Poco::Net::InvalidSocketException&) {
+        GetLogStream().warning() << prefix
+                                 << "<ClientSession> Failed to abort the process because the socket state is invalid."
+                                 << std::endl;
+    } catch (...) {
+        GetLogStream().warning() << prefix << "<ClientSession> Failed to abort the process." << std::endl;
+    }
+    return false;
+}
 
 bool PublishClientSession(const HttpClientSessionPtr& session) {
     Holder& holder = GetHolder();

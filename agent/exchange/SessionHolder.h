@@ -2,6 +2,7 @@
 // The HTTP session of the exchange in progress, published so that the host's thread can cut the
 // exchange short, and the process-wide exit request that the exchange obeys.
 #include <atomic>
+#include <string>
 
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/SharedPtr.h>
@@ -31,6 +32,10 @@ void ReleaseClientSession();
 // fails at once), logs the outcome and clears the running-session flag. With an empty holder it
 // does nothing at all. Never throws.
 void AbortClientSession();
+
+// Aborts a session from another thread (see AbortClientSession); never throws. A failure is
+// logged as a warning, its line after prefix. True when the abort went through.
+bool AbortHttpSession(Poco::Net::HTTPClientSession& session, const std::string& prefix);
 
 // AbortClientSession when the running-session flag is set, the flag read under the holder's
 // lock so that it cannot race with PublishClientSession. True when an abort was made.

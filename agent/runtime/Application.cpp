@@ -9,10 +9,10 @@
 
 #include "exchange/SessionHolder.h"
 #include "lx/orvane/AgentFiles.h"
+#include "lx/orvane/ConnectabilityChecker.h"
 #include "lx/orvane/Logger.h"
 #include "base/AgentSettings.h"
 #include "runtime/ApplicationImpl.h"
-#include "runtime/ConnectabilityChecker.h"
 #include "base/LogLine.h"
 
 namespace lx::orvane {

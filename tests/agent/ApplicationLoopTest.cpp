@@ -244,7 +244,7 @@ TEST_F(ApplicationTest, PauseAndExitFromAnObserverOnTheWorkerDoNotDeadlock) {
     EXPECT_TRUE(Logged("<Application> Run without Connection file."));
 }
 
-TEST_F(ApplicationTest, ConnectabilityCheckerKeepsItsValues) {
+TEST_F(ApplicationTest, MakesAndFreesConnectabilityCheckers) {
     Make();
     lx::orvane::ConnectabilityChecker* checker =
         App().newConnectabilityChecker("https://server/", nullptr, 8080, "user", "secret", "code");

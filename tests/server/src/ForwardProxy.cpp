@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -270,9 +271,11 @@ struct ForwardProxy::Impl {
         while (!stopping) {
             try {
                 if (!listener.poll(Poco::Timespan(0, PollMs * 1000), Poco::Net::Socket::SELECT_READ)) continue;
-                Poco::Net::StreamSocket client = listener.acceptConnection();
+                // The worker holds the only reference, so that the socket is released on the
+                // thread that uses it.
+                auto client = std::make_shared<Poco::Net::StreamSocket>(listener.acceptConnection());
                 std::lock_guard<std::mutex> lock(mutex);
-                workers.emplace_back([this, client]() mutable { serve(client); });
+                workers.emplace_back([this, client = std::move(client)] { serve(*client); });
             } catch (const Poco::Exception&) {
                 // a failed accept ends nothing
             }

@@ -1,12 +1,14 @@
-// lx_local_server: the local management server as a program, for the demo.
+// lx_local_server: the local management server as a program, for the demo and the probes.
 //
 // The first line of stdout is the chosen port; over HTTPS the second is "certificate <path>".
 // Each request adds one line to the --log file (a command-set report's line lists its result
-// records). With --commands FILE the monitors' reports are answered with the command sets of the
-// file (CommandScript.h). SIGTERM or SIGINT ends the program with a summary of what it received
-// (on stdout and in the log file).
+// records, a CheckConnectability line ends with the ConnectionCode it carried). With --commands
+// FILE the monitors' reports are answered with the command sets of the file (CommandScript.h).
+// SIGTERM or SIGINT ends the program with a summary of what it received (on stdout and in the
+// log file).
 #include "lxtest/server/CommandScript.h"
 #include "lxtest/server/LocalServer.h"
+#include "ToolArguments.h"
 
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/Exception.h>
@@ -27,18 +29,21 @@
 namespace {
 
 using lxtest::server::CommandScript;
+using lxtest::ParseUnsigned;
 using lxtest::server::LocalServer;
 using lxtest::server::LocalServerOptions;
 using lxtest::server::RecordedRequest;
 
 void Usage(std::ostream& out) {
     out << "usage: lx_local_server [--port N] [--https] [--cert-dir DIR] [--polling-interval N]\n"
-           "                       [--pc-code CODE] [--log FILE] [--commands FILE]\n"
+           "                       [--pc-code CODE] [--connectability TEXT] [--log FILE]\n"
+           "                       [--commands FILE]\n"
            "  --port N              port on 127.0.0.1 (0, the default: a free port)\n"
            "  --https               serve HTTPS with a self-signed certificate made at start\n"
            "  --cert-dir DIR        folder for that certificate (default: a temporary folder)\n"
            "  --polling-interval N  PollingInterval handed out in PC-report replies\n"
            "  --pc-code CODE        PC code handed out on registration (default PC-0001)\n"
+           "  --connectability TEXT Connectability answered to CheckConnectability (default 1)\n"
            "  --log FILE            one line per request, and the summary at the end\n"
            "  --commands FILE       command sets to hand out per monitor (XML, see CommandScript.h)\n";
 }
@@ -64,6 +69,7 @@ std::string Describe(const RecordedRequest& r) {
     const std::string type = r.reportType();
     if (!type.empty()) line << " Type=" << type;
     if (r.has("Monitor")) line << " Monitor=" << r.monitorProduct() << '(' << r.monitorSerial() << ')';
+    if (r.command == "CheckConnectability") line << " ConnectionCode=" << r.text("PCInfo/ConnectionCode");
     if (!r.xml) line << " (no XML document)";
     if (IsCommandSetReport(r)) {
         const char* separator = " records: ";
@@ -107,19 +113,13 @@ void Count(Counts& counts, const RecordedRequest& r) {
     }
 }
 
-bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& value) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    errno = 0;
-    value = std::strtoul(text.c_str(), nullptr, 10);
-    return errno == 0 && value <= max;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     LocalServerOptions options;
     std::string logPath;
     std::string commandsPath;
+    std::optional<std::string> connectability;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto next = [&]() -> std::string {
@@ -144,6 +144,8 @@ int main(int argc, char** argv) {
             options.pollingInterval = next();
         } else if (arg == "--pc-code") {
             options.pcCode = next();
+        } else if (arg == "--connectability") {
+            connectability = next();
         } else if (arg == "--log") {
             logPath = next();
         } else if (arg == "--commands") {
@@ -199,6 +201,10 @@ int main(int argc, char** argv) {
     Counts counts;
     try {
         LocalServer server(options);
+        if (connectability) {
+            server.setDefault("CheckConnectability",
+                              lxtest::server::Reply::Xml(lxtest::server::ConnectabilityReply(*connectability)));
+        }
         server.setObserver([&](const RecordedRequest& r) {
             Count(counts, r);
             writeLog(Describe(r) + '\n');
