@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,57 +111,51 @@ void ReadLcms(cmsHPROFILE p, Digest& d) {
     if (mlu) cmsMLUgetASCII(mlu, "en", "US", d.desc, sizeof d.desc);
 }
 
-void BM_OpenReadFiles_Ours(benchmark::State& state) {
+// Opens every sample with `open` (a handle, or nothing on failure), reads it and closes it.
+template <class Open, class Read, class Close>
+void OpenReadAll(benchmark::State& state, Open open, Read read, Close close) {
     Digest d;
     for (auto _ : state) {
         for (const auto& s : Samples()) {
-            int h = 0;
-            if (IccProfOpen(s.path.c_str(), &h) != IccProfNoError) state.SkipWithError("open");
-            ReadOurs(h, d);
-            IccProfClose(h);
-        }
-        benchmark::DoNotOptimize(d);
-    }
-}
-
-void BM_OpenReadFiles_Lcms(benchmark::State& state) {
-    Digest d;
-    for (auto _ : state) {
-        for (const auto& s : Samples()) {
-            cmsHPROFILE p = cmsOpenProfileFromFile(s.path.c_str(), "r");
-            if (!p) state.SkipWithError("open");
-            ReadLcms(p, d);
-            cmsCloseProfile(p);
-        }
-        benchmark::DoNotOptimize(d);
-    }
-}
-
-void BM_OpenReadMemory_Ours(benchmark::State& state) {
-    Digest d;
-    for (auto _ : state) {
-        for (const auto& s : Samples()) {
-            int h = 0;
-            if (IccProfCreateWithBytes(s.bytes.data(), static_cast<int>(s.bytes.size()), &h) != IccProfNoError)
+            auto h = open(s);
+            if (!h) {
                 state.SkipWithError("open");
-            ReadOurs(h, d);
-            IccProfClose(h);
+                return;
+            }
+            read(*h, d);
+            close(*h);
         }
         benchmark::DoNotOptimize(d);
     }
 }
 
+std::optional<int> OpenOurs(const Sample& s, bool fromFile) {
+    int h = 0;
+    IccProfError e = fromFile ? IccProfOpen(s.path.c_str(), &h)
+                              : IccProfCreateWithBytes(s.bytes.data(), static_cast<int>(s.bytes.size()), &h);
+    if (e == IccProfNoError) return h;
+    IccProfClose(h);
+    return std::nullopt;
+}
+
+std::optional<cmsHPROFILE> OpenLcms(const Sample& s, bool fromFile) {
+    cmsHPROFILE p = fromFile ? cmsOpenProfileFromFile(s.path.c_str(), "r")
+                             : cmsOpenProfileFromMem(s.bytes.data(), static_cast<cmsUInt32Number>(s.bytes.size()));
+    if (p) return p;
+    return std::nullopt;
+}
+
+void BM_OpenReadFiles_Ours(benchmark::State& state) {
+    OpenReadAll(state, [](const Sample& s) { return OpenOurs(s, true); }, ReadOurs, IccProfClose);
+}
+void BM_OpenReadFiles_Lcms(benchmark::State& state) {
+    OpenReadAll(state, [](const Sample& s) { return OpenLcms(s, true); }, ReadLcms, cmsCloseProfile);
+}
+void BM_OpenReadMemory_Ours(benchmark::State& state) {
+    OpenReadAll(state, [](const Sample& s) { return OpenOurs(s, false); }, ReadOurs, IccProfClose);
+}
 void BM_OpenReadMemory_Lcms(benchmark::State& state) {
-    Digest d;
-    for (auto _ : state) {
-        for (const auto& s : Samples()) {
-            cmsHPROFILE p = cmsOpenProfileFromMem(s.bytes.data(), static_cast<cmsUInt32Number>(s.bytes.size()));
-            if (!p) state.SkipWithError("open");
-            ReadLcms(p, d);
-            cmsCloseProfile(p);
-        }
-        benchmark::DoNotOptimize(d);
-    }
+    OpenReadAll(state, [](const Sample& s) { return OpenLcms(s, false); }, ReadLcms, cmsCloseProfile);
 }
 
 std::vector<uint8_t> g_out(1 << 16);

@@ -121,6 +121,19 @@ LutTag::CurveSet readCurves(const Reader& tag, uint32_t offset, size_t count) {
     return set;
 }
 
+// The grid-point counts of the `inputs` dimensions and the precision of a lutAtoB/lutBtoA CLUT
+// at `offset`; the reader is left at its values.
+std::pair<std::vector<uint8_t>, uint8_t> readClutHeader(Reader& r, uint32_t offset, uint8_t inputs) {
+    r.seek(offset);
+    uint8_t counts[16];
+    r.bytes(counts, 16);
+    uint8_t precision = r.u8();
+    r.skip(3);
+    if (precision != 1 && precision != 2) throw ParseError("CLUT precision is not 1 or 2");
+    if (inputs > 16) throw ParseError("CLUT of more than 16 dimensions");
+    return {std::vector<uint8_t>(counts, counts + inputs), precision};
+}
+
 void checkCurves(const Reader& tag, uint32_t offset, size_t count) {
     walkCurves(tag, offset, count, [](size_t, uint32_t t, Reader& cur) {
         if (t == type::kCurve) CurveTag().check(cur);
@@ -163,14 +176,8 @@ void LutTag::check(Reader& r) const {
         r.skip(12 * 4);
     }
     if (offClut) {
-        r.seek(offClut);
-        uint8_t counts[16];
-        r.bytes(counts, 16);
-        uint8_t precision = r.u8();
-        r.skip(3);
-        if (precision != 1 && precision != 2) throw ParseError("CLUT precision is not 1 or 2");
-        if (ins > 16) throw ParseError("CLUT of more than 16 dimensions");
-        clutBytes(r, std::vector<uint8_t>(counts, counts + ins), outs, precision);
+        const auto [counts, precision] = readClutHeader(r, offClut, ins);
+        clutBytes(r, counts, outs, precision);
     }
 }
 
@@ -220,14 +227,8 @@ void LutTag::decodeAB(Reader& r) {
         matrix = mat;
     }
     if (offClut) {
-        r.seek(offClut);
-        uint8_t counts[16];
-        r.bytes(counts, 16);
-        uint8_t precision = r.u8();
-        r.skip(3);
-        if (precision != 1 && precision != 2) throw ParseError("CLUT precision is not 1 or 2");
-        if (inputs > 16) throw ParseError("CLUT of more than 16 dimensions");
-        Clut c = shapeFromFile(r, std::vector<uint8_t>(counts, counts + inputs), outputs, precision);
+        const auto [counts, precision] = readClutHeader(r, offClut, inputs);
+        Clut c = shapeFromFile(r, counts, outputs, precision);
         readClutValues(r, c, precision == 2);
         clut = std::move(c);
     }
