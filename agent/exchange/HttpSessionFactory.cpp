@@ -3,11 +3,11 @@
 #include <mutex>
 #include <string>
 
-#include <Poco/Net/Context.h>
 #include <Poco/Net/HTTPSClientSession.h>
 #include <Poco/Net/SSLManager.h>
 
 #include "exchange/ClientSession.h"
+#include "exchange/TlsContextCache.h"
 #include "base/AgentSettings.h"
 #include "base/ProxyFile.h"
 
@@ -71,17 +71,8 @@ Poco::SharedPtr<Poco::Net::HTTPClientSession> CreateHttpSession(const Poco::URI&
     Poco::SharedPtr<Poco::Net::HTTPClientSession> session;
     if (uri.getScheme() == "https") {
         InitializeTlsOnce();
-        Poco::Net::Context::Params params;
-        params.caLocation = options.caLocation;
-        params.verificationMode =
-            options.verify ? Poco::Net::Context::VERIFY_RELAXED : Poco::Net::Context::VERIFY_NONE;
-        params.verificationDepth = 9;
-        params.loadDefaultCAs = true;
-        params.cipherList = kCipherList;
-        // No certificate handler is installed: a chain that does not verify is refused, never
-        // put to a prompt.
-        Poco::Net::Context::Ptr context = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, params);
-        session = new MarkedHttpsSession(uri.getHost(), uri.getPort(), context);
+        session = new MarkedHttpsSession(uri.getHost(), uri.getPort(),
+                                         ClientTlsContext(options.verify, options.caLocation));
     } else {
         session = new ShutdownOnAbortSession(uri.getHost(), uri.getPort());
     }

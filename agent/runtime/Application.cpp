@@ -112,10 +112,9 @@ void Application::exit() {
     const bool wasStopped = impl->stopped.load();
     // Raised before the abort, so that an exchange starting in between sends nothing.
     ExitRequested.store(true);
+    impl->wake();
     AbortRunningClientSession();
-    if (!wasStopped) {
-        while (!impl->stopped.load()) std::this_thread::sleep_for(kPollStep);
-    }
+    if (!wasStopped) impl->waitUntilStopped();
     if (impl->thread.isRunning()) impl->thread.join();
 }
 

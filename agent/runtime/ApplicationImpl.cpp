@@ -2,6 +2,9 @@
 
 #include <openssl/opensslv.h>
 
+#include <time.h>
+
+#include <cerrno>
 #include <chrono>
 #include <exception>
 
@@ -24,20 +27,13 @@ namespace {
 // Marks the loop ended on every way out of it, an exception included.
 class LoopEnd {
 public:
-    LoopEnd(std::atomic<bool>& running, std::atomic<bool>& stopped, std::atomic<std::thread::id>& thread)
-        : running_(running), stopped_(stopped), thread_(thread) {}
-    ~LoopEnd() {
-        running_.store(false);
-        thread_.store(std::thread::id());
-        stopped_.store(true);
-    }
+    explicit LoopEnd(ApplicationImpl& impl) : impl_(impl) {}
+    ~LoopEnd() { impl_.markLoopEnded(); }
     LoopEnd(const LoopEnd&) = delete;
     LoopEnd& operator=(const LoopEnd&) = delete;
 
 private:
-    std::atomic<bool>& running_;
-    std::atomic<bool>& stopped_;
-    std::atomic<std::thread::id>& thread_;
+    ApplicationImpl& impl_;
 };
 
 }  // namespace
@@ -46,15 +42,17 @@ void ApplicationWorker::run() {
     if (impl) impl->runLoop();
 }
 
-ApplicationImpl::ApplicationImpl() : pollingTask(MakeLoopTask()) {}
+ApplicationImpl::ApplicationImpl() : pollingTask(MakeLoopTask()) { sem_init(&tickWake_, 0, 0); }
 
 ApplicationImpl::~ApplicationImpl() {
     if (thread.isRunning()) {
         ExitRequested.store(true);
+        wake();
         AbortRunningClientSession();
         thread.join();
     }
     RemoveAllApplicationObservers(observers);
+    sem_destroy(&tickWake_);
 }
 
 void ApplicationImpl::init() {
@@ -69,6 +67,41 @@ void ApplicationImpl::setOption(const std::string& key, const std::string& value
 }
 
 bool ApplicationImpl::onLoopThread() const { return loopThread_.load() == std::this_thread::get_id(); }
+
+// An exit request is raised before wake() posts: a wait that begins after the post returns at
+// once, one under way is ended by it. A post left from an earlier request only makes the wait
+// look at the request again.
+void ApplicationImpl::waitBeforeTick(std::chrono::milliseconds period) {
+    timespec deadline {};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(period).count() + deadline.tv_nsec;
+    deadline.tv_sec += static_cast<time_t>(ns / 1000000000);
+    deadline.tv_nsec = static_cast<long>(ns % 1000000000);
+    while (!ExitRequested.load()) {
+        if (sem_clockwait(&tickWake_, CLOCK_MONOTONIC, &deadline) == 0 || errno == EINTR) continue;
+        return;  // the period is over
+    }
+}
+
+// waitUntilStopped checks its condition under wakeMutex_ and the wake takes it before
+// notifying, so the end of the loop cannot slip between the check and the wait.
+void ApplicationImpl::wake() {
+    sem_post(&tickWake_);
+    { std::lock_guard<std::mutex> lock(wakeMutex_); }
+    wakeUp_.notify_all();
+}
+
+void ApplicationImpl::waitUntilStopped() {
+    std::unique_lock<std::mutex> lock(wakeMutex_);
+    wakeUp_.wait(lock, [this] { return stopped.load(); });
+}
+
+void ApplicationImpl::markLoopEnded() {
+    running.store(false);
+    loopThread_.store(std::thread::id());
+    stopped.store(true);
+    wake();
+}
 
 int ApplicationImpl::runLoop() {
     AgentSettings& settings = GetAgentSettings();
@@ -90,7 +123,7 @@ int ApplicationImpl::runLoop() {
         return 1;
     }
     loopThread_.store(std::this_thread::get_id());
-    LoopEnd end(running, stopped, loopThread_);
+    LoopEnd end(*this);
     stopped.store(false);
 
     if (settings.EnableMonitorManagement.value) {
@@ -103,14 +136,15 @@ int ApplicationImpl::runLoop() {
     }
     pollingTask->failed.Set(false);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A requested exit cuts the waits short; the next tick sees it and ends the loop.
+    waitBeforeTick(std::chrono::milliseconds(100));
     while (running.load()) {
         tick();
         if (pollingTask->failed.isTrue()) {
             running.store(false);
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        waitBeforeTick(std::chrono::milliseconds(1000));
     }
 
     if (settings.EnableMonitorManagement.value) {

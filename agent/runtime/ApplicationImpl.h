@@ -1,10 +1,15 @@
 #pragma once
 // The one implementation behind every Application of the process, and its worker.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <semaphore.h>
 
 #include <Poco/Runnable.h>
 #include <Poco/Thread.h>
@@ -40,6 +45,15 @@ public:
     // True on the thread that runs the loop now.
     bool onLoopThread() const;
 
+    // The loop's wait before a tick: `period`, or less when an exit is requested meanwhile.
+    void waitBeforeTick(std::chrono::milliseconds period);
+    // Wakes the waits below and the loop's wait; called once an exit is requested.
+    void wake();
+    // Waits until the loop has ended (woken by its end, no polling).
+    void waitUntilStopped();
+    // Marks the loop ended (not running, no loop thread, stopped) and wakes whoever waits for it.
+    void markLoopEnded();
+
     std::vector<std::string> arguments;
     std::unique_ptr<LoopTask> pollingTask;
     MonitorObserverList observers;
@@ -54,6 +68,11 @@ private:
     void tick();
 
     std::atomic<std::thread::id> loopThread_{};
+    // Posted by wake(): ends the loop's wait before a tick (one system call a wait, no mutex).
+    sem_t tickWake_;
+    // Wakes exit's wait for the loop's end.
+    std::mutex wakeMutex_;
+    std::condition_variable wakeUp_;
 };
 
 // The process's implementation; null while no Application exists.

@@ -1,10 +1,20 @@
-// bench_exchange_round [rounds]: wall time and bytes of one report round (the PC report and one
-// report per monitor, eight simulated monitors) against the local server on 127.0.0.1, and the
-// same request bodies posted by curl (one process per round, one connection per request) in the
-// same run as the transport floor. Prints the figures and the ratio; the target is 1.5x.
+// bench_exchange_round [rounds]: wall time of one report round (the PC report and one report per
+// monitor) against the local server on 127.0.0.1, for 8 and 128 simulated monitors, over HTTP
+// and HTTPS. Each agent round follows an idle gap of about a second, as in the loop; its time is
+// the round alone (median over the rounds). The baselines post the request bodies of the agent's
+// last round with the agent's header fields, in the same run:
+//   - one curl process posting the bodies of every round (the target: ours / curl <= 1.0),
+//   - a raw-socket client writing the same request bytes and reading each reply to its end (the
+//     floor of this server, plain HTTP only; target for 128 monitors: ours / floor <= 2.0),
+//   - one curl process per round (for reference: it mostly measures curl's start-up).
+// Every request goes on a connection of its own, as the agent's do.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +22,10 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <Poco/URI.h>
 
 #include "device/EnumerateMonitors.h"
 #include "exchange/ReportTasks.h"
@@ -27,12 +40,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string MonitorSet() {
+double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string MonitorSet(int count) {
     const char* presets[] = {"SelfCalibrationG5", "SelfCalibrationV5", "SelfCorrectionG5Plus", "SelfCalibrationG5Plus"};
     std::string xml = "<LxSim>";
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < count; ++i) {
         xml += "<Monitor preset=\"" + std::string(presets[i % 4]) + "\" serial=\"" + std::to_string(40000000 + i) +
-               "\" product=\"PX33" + std::to_string(10 + i) + "\"/>";
+               "\" product=\"PX3" + std::to_string(100 + i) + "\"/>";
     }
     return xml + "</LxSim>";
 }
@@ -51,28 +72,68 @@ int RunCurl(const std::vector<std::string>& arguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace
+// curl arguments posting each body file `times` times, one transfer (and connection) each.
+std::vector<std::string> CurlArgs(const std::vector<std::filesystem::path>& bodies, int times, const std::string& url,
+                                  const std::string& caFile) {
+    std::vector<std::string> args = {"curl"};
+    for (int t = 0; t < times; ++t) {
+        for (const auto& body : bodies) {
+            if (args.size() > 1) args.push_back("--next");
+            args.insert(args.end(), {"-s", "-o", "/dev/null", "--fail", "-H", "Content-Type: application/x-www-form-urlencoded",
+                                     "-H", "Accept-Encoding: gzip, deflate", "-H", "Connection: close", "-H", "Expect:",
+                                     "--data-binary", "@" + body.string()});
+            if (!caFile.empty()) args.insert(args.end(), {"--cacert", caFile});
+            args.push_back(url);
+        }
+    }
+    return args;
+}
 
-int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / ("lx-bench-exchange-" + std::to_string(getpid()));
-    std::filesystem::create_directories(root / "lock");
-    setenv("LX_PROGRAMDATA", root.c_str(), 1);
-    setenv("LX_LOCK_DIR", (root / "lock").c_str(), 1);
+// Writes one request on a new connection and reads the reply until the server closes.
+bool PostRaw(std::uint16_t port, const std::string& request) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    for (size_t sent = 0; ok && sent < request.size();) {
+        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        ok = n > 0;
+        if (ok) sent += static_cast<size_t>(n);
+    }
+    char buffer[16384];
+    size_t got = 0;
+    for (ssize_t n; ok && (n = ::recv(fd, buffer, sizeof buffer, 0)) != 0;) {
+        ok = n > 0;
+        if (ok) got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return ok && got > 12 && std::string(buffer, 12).find(" 200") != std::string::npos;
+}
 
+struct Figures {
+    double agent = 0, curlOne = 0, curlPerRound = 0, raw = -1;
+    size_t bytes = 0, requests = 0;
+};
+
+bool Measure(const std::filesystem::path& root, int monitors, bool https, int rounds, Figures& f) {
     lxsim::World::reset();
     std::string error;
-    if (!lxsim::World::loadConfigText(MonitorSet(), &error)) {
+    if (!lxsim::World::loadConfigText(MonitorSet(monitors), &error)) {
         std::cerr << "bench: " << error << '\n';
-        return 1;
+        return false;
     }
-    TRVInit();
     lx::orvane::EnumerateMonitors(true);
 
-    lxtest::server::LocalServer server;
+    lxtest::server::LocalServerOptions options;
+    options.https = https;
+    lxtest::server::LocalServer server(options);
     auto& settings = lx::orvane::GetAgentSettings();
     settings.EnableMonitorManagement.Set(false);
     settings.ConfigFile.Set((root / "config.xml").string());
+    settings.CertificateFile.Set(server.certificateFile());
     lx::orvane::GetConnectionRecord().URL.Set(server.url());
     lx::orvane::GetConnectionRecord().ConnectionCode.Set("BENCH");
     lx::orvane::GetConfigRecord().PCCode.Set("PC-0001");
@@ -83,49 +144,103 @@ int main(int argc, char** argv) {
     task.run();
     server.recorder().clear();
 
-    const auto agentStart = Clock::now();
-    for (int i = 0; i < rounds; ++i) task.run();
-    const double agentMs = std::chrono::duration<double, std::milli>(Clock::now() - agentStart).count() / rounds;
+    std::vector<double> agentRounds;
+    for (int i = 0; i < rounds; ++i) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto start = Clock::now();
+        task.run();
+        agentRounds.push_back(MsSince(start));
+    }
+    f.agent = Median(agentRounds);
 
     const auto requests = server.recorder().requests();
-    if (requests.size() != static_cast<size_t>(rounds) * 9) {
-        std::cerr << "bench: expected " << rounds * 9 << " requests, the server saw " << requests.size() << '\n';
-        return 1;
+    f.requests = static_cast<size_t>(monitors) + 1;
+    if (requests.size() != static_cast<size_t>(rounds) * f.requests) {
+        std::cerr << "bench: expected " << rounds * f.requests << " requests, the server saw " << requests.size() << '\n';
+        return false;
     }
-    // The bodies of the last round, posted by curl with the agent's header fields.
-    std::vector<std::string> args = {"curl", "-s", "-o", "/dev/null", "--fail"};
-    size_t bytes = 0;
-    for (size_t i = requests.size() - 9; i < requests.size(); ++i) {
-        const std::filesystem::path file = root / ("body" + std::to_string(i) + ".txt");
-        std::ofstream(file, std::ios::binary) << requests[i].body;
-        bytes += requests[i].body.size();
-        if (i != requests.size() - 9) args.push_back("--next");
-        for (const char* extra : {"-s", "-o", "/dev/null", "--fail"}) {
-            if (i != requests.size() - 9) args.push_back(extra);
-        }
-        args.insert(args.end(), {"-H", "Content-Type: application/x-www-form-urlencoded", "-H",
-                                 "Accept-Encoding: gzip, deflate", "-H", "Connection: close", "-H", "Expect:", "--data-binary",
-                                 "@" + file.string(), server.url()});
+    std::vector<std::filesystem::path> bodies;
+    std::vector<std::string> raw;
+    const std::string path = Poco::URI(server.url()).getPathEtc();
+    for (size_t i = requests.size() - f.requests; i < requests.size(); ++i) {
+        bodies.push_back(root / ("body" + std::to_string(i - (requests.size() - f.requests)) + ".txt"));
+        std::ofstream(bodies.back(), std::ios::binary) << requests[i].body;
+        f.bytes += requests[i].body.size();
+        raw.push_back("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                      "\r\nContent-Type: application/x-www-form-urlencoded\r\nAccept-Encoding: gzip, deflate\r\n"
+                      "Connection: close\r\nContent-Length: " +
+                      std::to_string(requests[i].body.size()) + "\r\n\r\n" + requests[i].body);
     }
+    const std::string ca = https ? server.certificateFile() : "";
     server.recorder().clear();
-    const auto curlStart = Clock::now();
-    for (int i = 0; i < rounds; ++i) {
-        if (RunCurl(args) != 0) {
-            std::cerr << "bench: curl failed\n";
-            return 1;
+
+    auto start = Clock::now();
+    if (RunCurl(CurlArgs(bodies, rounds, server.url(), ca)) != 0) return false;
+    f.curlOne = MsSince(start) / rounds;
+
+    const auto oneRound = CurlArgs(bodies, 1, server.url(), ca);
+    start = Clock::now();
+    for (int i = 0; i < rounds; ++i)
+        if (RunCurl(oneRound) != 0) return false;
+    f.curlPerRound = MsSince(start) / rounds;
+
+    if (!https) {
+        std::vector<double> rawRounds;
+        for (int i = 0; i < rounds; ++i) {
+            start = Clock::now();
+            for (const auto& request : raw)
+                if (!PostRaw(server.port(), request)) return false;
+            rawRounds.push_back(MsSince(start));
+        }
+        f.raw = Median(rawRounds);
+    }
+    const size_t seen = server.recorder().size(), expected = static_cast<size_t>(rounds) * f.requests * (https ? 2 : 3);
+    if (seen != expected) {
+        std::cerr << "bench: the baselines posted " << seen << " requests, expected " << expected << '\n';
+        return false;
+    }
+    server.stop();
+    return true;
+}
+
+void PrintRatio(const char* what, double ours, double baseline, double target) {
+    const double r = baseline > 0 ? ours / baseline : 0;
+    if (target > 0)
+        std::printf("  ratio ours / %-24s %6.2f (target <= %.1f)%s\n", what, r, target, r > target ? "  ABOVE TARGET" : "");
+    else
+        std::printf("  ratio ours / %-24s %6.2f (for reference)\n", what, r);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("lx-bench-exchange-" + std::to_string(getpid()));
+    std::filesystem::create_directories(root / "lock");
+    setenv("LX_PROGRAMDATA", root.c_str(), 1);
+    setenv("LX_LOCK_DIR", (root / "lock").c_str(), 1);
+    TRVInit();
+    int status = 0;
+    for (int monitors : {8, 128}) {
+        for (bool https : {false, true}) {
+            Figures f;
+            if (!Measure(root, monitors, https, rounds, f)) {
+                status = 1;
+                continue;
+            }
+            std::printf("report round, %d monitors, %s, %d rounds (%zu requests, %zu body bytes a round)\n", monitors,
+                        https ? "HTTPS" : "HTTP", rounds, f.requests, f.bytes);
+            std::printf("  agent (after an idle second) %8.2f ms a round (median)\n", f.agent);
+            std::printf("  curl, one process            %8.2f ms a round\n", f.curlOne);
+            if (f.raw >= 0) std::printf("  raw-socket client (floor)    %8.2f ms a round (median)\n", f.raw);
+            std::printf("  curl, a process a round      %8.2f ms a round\n", f.curlPerRound);
+            PrintRatio("curl, one process", f.agent, f.curlOne, 1.0);
+            if (f.raw >= 0) PrintRatio("raw-socket floor", f.agent, f.raw, monitors == 128 ? 2.0 : 0);
+            PrintRatio("curl, a process a round", f.agent, f.curlPerRound, 0);
         }
     }
-    const double curlMs = std::chrono::duration<double, std::milli>(Clock::now() - curlStart).count() / rounds;
-    const size_t curlRequests = server.recorder().size();
-
-    const double ratio = agentMs / curlMs;
-    std::printf("report round, 8 monitors, %d rounds\n", rounds);
-    std::printf("  agent : %8.2f ms per round, %zu body bytes per round (9 requests)\n", agentMs, bytes);
-    std::printf("  curl  : %8.2f ms per round (%zu requests seen)\n", curlMs, curlRequests / rounds);
-    std::printf("  ratio : %.2fx (target 1.5x: %s)\n", ratio, ratio <= 1.5 ? "met" : "missed");
-
-    server.stop();
     TRVRelease();
     std::filesystem::remove_all(root);
-    return 0;
+    return status;
 }

@@ -1,15 +1,22 @@
-// bench_iccprof: (1) open a real profile from memory, read its tag table and description;
+// bench_iccprof: (1) open every profile of the system folder and read its header, tag count,
+// each tag's signature, type and size and its description, from the file and from memory;
 // (2) create a small display profile and serialise it; (3) build a display profile with
 // 1024-entry tone tables through the display-profile builder and serialise it. Each against
-// Little CMS doing the same (for (3): cmsCreateRGBProfile with the same primaries and curves).
+// Little CMS doing the same: for (1) the same reads (a tag's type and size through
+// cmsReadRawTag, as Little CMS gives them without decoding), for (2) the same tags with the
+// gamma curve built once, for (3) the eleven tags the builder writes, their curves built once.
+#include <dirent.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "IccProf.h"
@@ -17,65 +24,138 @@
 
 namespace {
 
-std::vector<uint8_t> SampleProfile() {
-    std::ifstream in("/usr/share/color/icc/sRGB.icc", std::ios::binary);
-    std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!b.empty()) return b;
-    // No system profile: a version 2 sRGB written by Little CMS.
-    cmsHPROFILE p = cmsCreate_sRGBProfile();
-    cmsSetProfileVersion(p, 2.1);
-    cmsUInt32Number n = 0;
-    cmsSaveProfileToMem(p, nullptr, &n);
-    b.resize(n);
-    cmsSaveProfileToMem(p, b.data(), &n);
-    cmsCloseProfile(p);
-    return b;
-}
+constexpr const char* kFolder = "/usr/share/color/icc";
 
-const std::vector<uint8_t>& Sample() {
-    static const std::vector<uint8_t> b = SampleProfile();
-    return b;
-}
+struct Sample {
+    std::string path;
+    std::vector<uint8_t> bytes;
+};
 
-void BM_OpenRead_Ours(benchmark::State& state) {
-    const auto& b = Sample();
-    char desc[4096];
-    for (auto _ : state) {
-        int h = 0;
-        if (IccProfCreateWithBytes(b.data(), static_cast<int>(b.size()), &h) != IccProfNoError) state.SkipWithError("open");
-        int n = 0;
-        IccProfGetNumTag(h, &n);
-        uint32_t sum = 0;
-        for (int i = 0; i < n; ++i) {
-            uint32_t sig = 0, type = 0, off = 0, size = 0;
-            IccProfGetTagInfo(h, i, &sig, &type, &off, &size);
-            sum += sig + size;
+// The profiles of the system folder (ICC and ICM files), in name order; without any, a
+// version 2 sRGB written by Little CMS into a temporary file.
+std::vector<Sample> LoadSamples() {
+    std::vector<Sample> out;
+    if (DIR* d = opendir(kFolder)) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : "";
+            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (ext == ".icc" || ext == ".icm") out.push_back({std::string(kFolder) + "/" + name, {}});
         }
-        if (IccProfV2GetDESCtag(h, desc) != IccProfNoError) {
-            unsigned len = sizeof desc;
-            IccProfV4GetDESCtagByIndexUTF8(h, 0, nullptr, nullptr, desc, &len);
-        }
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(desc[0]);
-        IccProfClose(h);
+        closedir(d);
     }
-}
-
-void BM_OpenRead_Lcms(benchmark::State& state) {
-    const auto& b = Sample();
-    char desc[4096];
-    for (auto _ : state) {
-        cmsHPROFILE p = cmsOpenProfileFromMem(b.data(), static_cast<cmsUInt32Number>(b.size()));
-        if (!p) state.SkipWithError("open");
-        cmsInt32Number n = cmsGetTagCount(p);
-        uint32_t sum = 0;
-        for (cmsInt32Number i = 0; i < n; ++i) sum += cmsGetTagSignature(p, static_cast<cmsUInt32Number>(i));
-        auto* mlu = static_cast<cmsMLU*>(cmsReadTag(p, cmsSigProfileDescriptionTag));
-        if (mlu) cmsMLUgetASCII(mlu, "en", "US", desc, sizeof desc);
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(desc[0]);
+    if (out.empty()) {
+        cmsHPROFILE p = cmsCreate_sRGBProfile();
+        cmsSetProfileVersion(p, 2.1);
+        out.push_back({"/tmp/bench_iccprof_sRGB.icc", {}});
+        cmsSaveProfileToFile(p, out.back().path.c_str());
         cmsCloseProfile(p);
     }
+    std::sort(out.begin(), out.end(), [](const Sample& a, const Sample& b) { return a.path < b.path; });
+    for (auto& s : out) {
+        std::ifstream in(s.path, std::ios::binary);
+        s.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return out;
+}
+
+const std::vector<Sample>& Samples() {
+    static const std::vector<Sample> s = LoadSamples();
+    return s;
+}
+
+// What both readers take from each profile.
+struct Digest {
+    uint32_t sum = 0;
+    char desc[4096] = {};
+};
+
+void ReadOurs(int h, Digest& d) {
+    double version = 0;
+    uint32_t cls = 0, space = 0, pcs = 0;
+    IccProfGetVersion(h, &version);
+    IccProfGetProfClass(h, &cls);
+    IccProfGetColorSpace(h, &space);
+    IccProfGetPCS(h, &pcs);
+    d.sum += static_cast<uint32_t>(version * 100) + cls + space + pcs;
+    int n = 0;
+    IccProfGetNumTag(h, &n);
+    for (int i = 0; i < n; ++i) {
+        uint32_t sig = 0, type = 0, off = 0, size = 0;
+        IccProfGetTagInfo(h, i, &sig, &type, &off, &size);
+        d.sum += sig + type + size;
+    }
+    uint32_t type = 0;
+    if (IccProfGetTagTypeByTagSig(h, 0x64657363, &type) != IccProfNoError) return;
+    if (type == 0x64657363) {
+        IccProfV2GetDESCtag(h, d.desc);
+    } else {
+        unsigned len = sizeof d.desc;
+        IccProfV4GetDESCtagByIndexUTF8(h, 0, nullptr, nullptr, d.desc, &len);
+    }
+}
+
+void ReadLcms(cmsHPROFILE p, Digest& d) {
+    d.sum += static_cast<uint32_t>(cmsGetProfileVersion(p) * 100) + cmsGetDeviceClass(p) + cmsGetColorSpace(p) +
+             cmsGetPCS(p);
+    cmsInt32Number n = cmsGetTagCount(p);
+    for (cmsInt32Number i = 0; i < n; ++i) {
+        cmsTagSignature sig = cmsGetTagSignature(p, static_cast<cmsUInt32Number>(i));
+        uint8_t head[4] = {};
+        cmsInt32Number size = cmsReadRawTag(p, sig, nullptr, 0);
+        cmsReadRawTag(p, sig, head, sizeof head);
+        uint32_t type = (uint32_t(head[0]) << 24) | (uint32_t(head[1]) << 16) | (uint32_t(head[2]) << 8) | head[3];
+        d.sum += sig + type + static_cast<uint32_t>(size);
+    }
+    auto* mlu = static_cast<cmsMLU*>(cmsReadTag(p, cmsSigProfileDescriptionTag));
+    if (mlu) cmsMLUgetASCII(mlu, "en", "US", d.desc, sizeof d.desc);
+}
+
+// Opens every sample with `open` (a handle, or nothing on failure), reads it and closes it.
+template <class Open, class Read, class Close>
+void OpenReadAll(benchmark::State& state, Open open, Read read, Close close) {
+    Digest d;
+    for (auto _ : state) {
+        for (const auto& s : Samples()) {
+            auto h = open(s);
+            if (!h) {
+                state.SkipWithError("open");
+                return;
+            }
+            read(*h, d);
+            close(*h);
+        }
+        benchmark::DoNotOptimize(d);
+    }
+}
+
+std::optional<int> OpenOurs(const Sample& s, bool fromFile) {
+    int h = 0;
+    IccProfError e = fromFile ? IccProfOpen(s.path.c_str(), &h)
+                              : IccProfCreateWithBytes(s.bytes.data(), static_cast<int>(s.bytes.size()), &h);
+    if (e == IccProfNoError) return h;
+    IccProfClose(h);
+    return std::nullopt;
+}
+
+std::optional<cmsHPROFILE> OpenLcms(const Sample& s, bool fromFile) {
+    cmsHPROFILE p = fromFile ? cmsOpenProfileFromFile(s.path.c_str(), "r")
+                             : cmsOpenProfileFromMem(s.bytes.data(), static_cast<cmsUInt32Number>(s.bytes.size()));
+    if (p) return p;
+    return std::nullopt;
+}
+
+void BM_OpenReadFiles_Ours(benchmark::State& state) {
+    OpenReadAll(state, [](const Sample& s) { return OpenOurs(s, true); }, ReadOurs, IccProfClose);
+}
+void BM_OpenReadFiles_Lcms(benchmark::State& state) {
+    OpenReadAll(state, [](const Sample& s) { return OpenLcms(s, true); }, ReadLcms, cmsCloseProfile);
+}
+void BM_OpenReadMemory_Ours(benchmark::State& state) {
+    OpenReadAll(state, [](const Sample& s) { return OpenOurs(s, false); }, ReadOurs, IccProfClose);
+}
+void BM_OpenReadMemory_Lcms(benchmark::State& state) {
+    OpenReadAll(state, [](const Sample& s) { return OpenLcms(s, false); }, ReadLcms, cmsCloseProfile);
 }
 
 std::vector<uint8_t> g_out(1 << 16);
@@ -109,6 +189,7 @@ void BM_CreateSerialise_Lcms(benchmark::State& state) {
     cmsUInt16Number values[256];
     for (int i = 0; i < 256; ++i) values[i] = static_cast<cmsUInt16Number>(i * 257);
     for (auto& r : ramp) r = cmsBuildTabulatedToneCurve16(nullptr, 256, values);
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
     for (auto _ : state) {
         cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
         cmsSetProfileVersion(p, 2.2);
@@ -127,19 +208,18 @@ void BM_CreateSerialise_Lcms(benchmark::State& state) {
         cmsWriteTag(p, cmsSigRedColorantTag, &r);
         cmsWriteTag(p, cmsSigGreenColorantTag, &g);
         cmsWriteTag(p, cmsSigBlueColorantTag, &b);
-        cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
         cmsWriteTag(p, cmsSigRedTRCTag, gamma);
         cmsWriteTag(p, cmsSigGreenTRCTag, gamma);
         cmsWriteTag(p, cmsSigBlueTRCTag, gamma);
         cmsWriteTag(p, cmsSigVcgtTag, ramp);
         cmsUInt32Number n = static_cast<cmsUInt32Number>(g_out.size());
         if (!cmsSaveProfileToMem(p, g_out.data(), &n)) state.SkipWithError("write");
-        cmsFreeToneCurve(gamma);
         cmsMLUfree(desc);
         cmsMLUfree(cprt);
         cmsCloseProfile(p);
     }
     for (auto& c : ramp) cmsFreeToneCurve(c);
+    cmsFreeToneCurve(gamma);
 }
 
 // sRGB primaries at 120 cd/m2 with a D65 white; gamma 2.2 tables of 1024 entries.
@@ -179,26 +259,69 @@ void BM_BuildDisplay_Ours(benchmark::State& state) {
     }
 }
 
+// The eleven tags the builder writes (chad, wtpt, lumi, rXYZ, gXYZ, bXYZ, rTRC, gTRC, bTRC, desc,
+// cprt) with the values it writes, the three 1024-entry curves built once.
 void BM_BuildDisplay_Lcms(benchmark::State& state) {
-    cmsUInt16Number values[1024];
-    for (int i = 0; i < 1024; ++i)
-        values[i] = static_cast<cmsUInt16Number>(std::lround(std::pow(i / 1023.0, 2.2) * 65535));
-    cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, 1024, values);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsCIExyY white = {0.3127, 0.3290, 1.0};
-    cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    auto d = Display10();
+    int h = 0;
+    IccProfCreate(&h);
+    IccProfExtSetDesc(h, ICCPROF_EXT_VERSION_2_2, "Display", "No copyright");
+    IccProfExtSetHeader(h);
+    IccProfExtSetDisplayData10bit(h, *d, IccProfExtBlackLevelReflectionOff, IccProfExtBlackLevelReflectionOff);
+    auto xyz = [&](decltype(&IccProfGetWTPTtag) get) {
+        cmsCIEXYZ v{};
+        get(h, &v.X, &v.Y, &v.Z);
+        return v;
+    };
+    const cmsCIEXYZ white = xyz(IccProfGetWTPTtag), lumi = xyz(IccProfGetLUMItag), red = xyz(IccProfGetRedXYZtag),
+                    green = xyz(IccProfGetGreenXYZtag), blue = xyz(IccProfGetBlueXYZtag);
+    double chad[9];  // a 3 x 3 matrix as Little CMS reads and writes it
+    IccProfGetCHADtag(h, chad);
+    cmsToneCurve* curves[3];
+    decltype(&IccProfGetRedTRCtagEntries) entries[3] = {IccProfGetRedTRCtagEntries, IccProfGetGreenTRCtagEntries,
+                                                         IccProfGetBlueTRCtagEntries};
+    for (int c = 0; c < 3; ++c) {
+        std::vector<double> e(1024);
+        entries[c](h, e.data());
+        cmsUInt16Number values[1024];
+        for (int i = 0; i < 1024; ++i) values[i] = static_cast<cmsUInt16Number>(std::lround(e[size_t(i)] * 65535));
+        curves[c] = cmsBuildTabulatedToneCurve16(nullptr, 1024, values);
+    }
+    IccProfClose(h);
     for (auto _ : state) {
-        cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
+        cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
         cmsSetProfileVersion(p, 2.2);
+        cmsSetDeviceClass(p, cmsSigDisplayClass);
+        cmsSetColorSpace(p, cmsSigRgbData);
+        cmsSetPCS(p, cmsSigXYZData);
+        cmsWriteTag(p, cmsSigChromaticAdaptationTag, chad);
+        cmsWriteTag(p, cmsSigMediaWhitePointTag, &white);
+        cmsWriteTag(p, cmsSigLuminanceTag, &lumi);
+        cmsWriteTag(p, cmsSigRedColorantTag, &red);
+        cmsWriteTag(p, cmsSigGreenColorantTag, &green);
+        cmsWriteTag(p, cmsSigBlueColorantTag, &blue);
+        cmsWriteTag(p, cmsSigRedTRCTag, curves[0]);
+        cmsWriteTag(p, cmsSigGreenTRCTag, curves[1]);
+        cmsWriteTag(p, cmsSigBlueTRCTag, curves[2]);
+        cmsMLU* desc = cmsMLUalloc(nullptr, 1);
+        cmsMLUsetASCII(desc, "en", "US", "Display");
+        cmsWriteTag(p, cmsSigProfileDescriptionTag, desc);
+        cmsMLU* cprt = cmsMLUalloc(nullptr, 1);
+        cmsMLUsetASCII(cprt, "en", "US", "No copyright");
+        cmsWriteTag(p, cmsSigCopyrightTag, cprt);
         cmsUInt32Number n = static_cast<cmsUInt32Number>(g_out.size());
-        if (!p || !cmsSaveProfileToMem(p, g_out.data(), &n)) state.SkipWithError("write");
+        if (!cmsSaveProfileToMem(p, g_out.data(), &n)) state.SkipWithError("write");
+        cmsMLUfree(desc);
+        cmsMLUfree(cprt);
         cmsCloseProfile(p);
     }
-    cmsFreeToneCurve(curve);
+    for (auto* c : curves) cmsFreeToneCurve(c);
 }
 
-BENCHMARK(BM_OpenRead_Ours);
-BENCHMARK(BM_OpenRead_Lcms);
+BENCHMARK(BM_OpenReadFiles_Ours);
+BENCHMARK(BM_OpenReadFiles_Lcms);
+BENCHMARK(BM_OpenReadMemory_Ours);
+BENCHMARK(BM_OpenReadMemory_Lcms);
 BENCHMARK(BM_CreateSerialise_Ours);
 BENCHMARK(BM_CreateSerialise_Lcms);
 BENCHMARK(BM_BuildDisplay_Ours);
@@ -208,7 +331,9 @@ BENCHMARK(BM_BuildDisplay_Lcms);
 
 int main(int argc, char** argv) {
     return lxbench::RunWithRatios(argc, argv, [](const lxbench::RatioReporter& r) {
-        r.PrintRatio("BM_OpenRead_Ours", "BM_OpenRead_Lcms", 1.0);
+        std::printf("profiles read: %zu from %s\n", Samples().size(), kFolder);
+        r.PrintRatio("BM_OpenReadFiles_Ours", "BM_OpenReadFiles_Lcms", 1.0);
+        r.PrintRatio("BM_OpenReadMemory_Ours", "BM_OpenReadMemory_Lcms", 1.0);
         r.PrintRatio("BM_CreateSerialise_Ours", "BM_CreateSerialise_Lcms", 1.0);
         r.PrintRatio("BM_BuildDisplay_Ours", "BM_BuildDisplay_Lcms", 1.0);
     });

@@ -1,6 +1,9 @@
 // bench_pobra [rounds]: times full snapshots of the running processes and the installed packages
-// and the reference tools that list the same (ps -e, dpkg-query -W) on this machine, then prints
-// both times per round and their ratio.
+// against two baselines on this machine: the reference tools that list the same (ps -e,
+// dpkg-query -W) and bare system calls reading the same files (for each process under /proc its
+// comm and cmdline, and the exe link where comm is cut; the dpkg status file), then prints the
+// times per round and the ratios ours / baseline, as every benchmark does.
+#include <dirent.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -11,6 +14,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
+
+#include <vector>
 
 #include "pobra.h"
 
@@ -47,12 +52,60 @@ bool Walk(void* snapshot, Enum enumerate, Read read) {
     return bytes > 0;
 }
 
-void Report(const char* what, const char* tool, double ours, double theirs) {
-    if (ours < 0 || theirs < 0) {
-        std::printf("%-24s skipped (the snapshot or %s failed here)\n", what, tool);
+// Reads a file whole with read() into a buffer it reuses; the bytes read.
+size_t ReadBare(const char* path, std::vector<char>& buffer) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    size_t total = 0;
+    for (;;) {
+        if (buffer.size() - total < 4096) buffer.resize(buffer.size() * 2 + 4096);
+        const ssize_t n = ::read(fd, buffer.data() + total, buffer.size() - total);
+        if (n <= 0) break;
+        total += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return total;
+}
+
+// The process files the snapshot reads, with no parsing and no copies.
+bool BareProcesses() {
+    static std::vector<char> buffer(1 << 16);
+    DIR* dir = ::opendir("/proc");
+    if (!dir) return false;
+    size_t bytes = 0;
+    char path[300], link[4096];  // a name of up to 255 bytes fits
+    while (dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+        std::snprintf(path, sizeof path, "/proc/%s/comm", e->d_name);
+        const size_t comm = ReadBare(path, buffer);
+        if (comm == 0) continue;
+        bytes += comm;
+        std::snprintf(path, sizeof path, "/proc/%s/cmdline", e->d_name);
+        bytes += ReadBare(path, buffer);
+        if (comm == 16) {  // 15 characters and the newline: cut, the exe link gives the name
+            std::snprintf(path, sizeof path, "/proc/%s/exe", e->d_name);
+            const ssize_t n = ::readlink(path, link, sizeof link);
+            if (n > 0) bytes += static_cast<size_t>(n);
+        }
+    }
+    ::closedir(dir);
+    return bytes > 0;
+}
+
+bool BarePackages() {
+    static std::vector<char> buffer(1 << 20);
+    return ReadBare("/var/lib/dpkg/status", buffer) > 0;
+}
+
+void Report(const char* what, double ours, const char* tool, double toolTime, double bareTime) {
+    if (ours < 0 || toolTime < 0 || bareTime < 0) {
+        std::printf("%-18s skipped (the snapshot, %s or the bare reads failed here)\n", what, tool);
         return;
     }
-    std::printf("%-24s library %8.3f ms   %-14s %8.3f ms   ratio %.2f\n", what, ours, tool, theirs, theirs / ours);
+    std::printf("%-18s library %8.3f ms   %-14s %8.3f ms   bare reads %8.3f ms\n", what, ours, tool, toolTime,
+                bareTime);
+    std::printf("%-18s ratio library / %s = %.3f   ratio library / bare reads = %.3f\n", "", tool, ours / toolTime,
+                ours / bareTime);
 }
 
 }  // namespace
@@ -68,7 +121,8 @@ int main(int argc, char** argv) {
     });
     const char* ps[] = {"ps", "-e", "-o", "pid=,comm=,args=", nullptr};
     double psTime = MillisPerRound(rounds, [&] { return RunTool(ps); });
-    Report("process snapshot", "ps -e", processes, psTime);
+    double bareProcesses = MillisPerRound(rounds, BareProcesses);
+    Report("process snapshot", processes, "ps -e", psTime, bareProcesses);
 
     double packages = MillisPerRound(rounds, [] {
         return Walk(PobraCreateInstalledApplicationSnapshot(), PobraEnumInstalledApplication, [](void* e) {
@@ -77,7 +131,8 @@ int main(int argc, char** argv) {
     });
     const char* dq[] = {"dpkg-query", "-W", nullptr};
     double dqTime = MillisPerRound(rounds, [&] { return RunTool(dq); });
-    Report("package snapshot", "dpkg-query -W", packages, dqTime);
-    std::printf("(%d rounds each; ratio = tool time / library time)\n", rounds);
+    double barePackages = MillisPerRound(rounds, BarePackages);
+    Report("package snapshot", packages, "dpkg-query -W", dqTime, barePackages);
+    std::printf("(%d rounds each; ratio = library time / baseline time, lower is better for the library)\n", rounds);
     return 0;
 }

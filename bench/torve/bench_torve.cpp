@@ -1,6 +1,7 @@
 // Cost of one uncontended TRVShortProcLock + TRVShortProcUnlock, measured against the floor of
-// what it is built on: one flock() lock and unlock on a file that is already open. The lock
-// files go to a temporary folder of their own.
+// its protocol: the same four flock() calls (long lock taken as a probe, short lock taken, long
+// probe given back, short lock given back) on two lock files kept open. The lock files go to a
+// temporary folder of their own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "RatioReporter.h"
 #include "lx/platform/NamedMutex.h"
 #include "torve/Torve.h"
 
@@ -39,20 +41,24 @@ LockFolder& Folder() {
     return folder;
 }
 
-void BM_FlockPair(benchmark::State& state) {
-    const std::string file = Folder().path() + "/bare";
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        state.SkipWithError("cannot open the lock file");
+void BM_FourFlocks(benchmark::State& state) {
+    const std::string longFile = Folder().path() + "/bare.Long", shortFile = Folder().path() + "/bare.Short";
+    const int longFd = ::open(longFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    const int shortFd = ::open(shortFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (longFd < 0 || shortFd < 0) {
+        state.SkipWithError("cannot open the lock files");
         return;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(::flock(fd, LOCK_EX | LOCK_NB));
-        benchmark::DoNotOptimize(::flock(fd, LOCK_UN));
+        benchmark::DoNotOptimize(::flock(longFd, LOCK_EX | LOCK_NB));
+        benchmark::DoNotOptimize(::flock(shortFd, LOCK_EX | LOCK_NB));
+        benchmark::DoNotOptimize(::flock(longFd, LOCK_UN));
+        benchmark::DoNotOptimize(::flock(shortFd, LOCK_UN));
     }
-    ::close(fd);
+    ::close(longFd);
+    ::close(shortFd);
 }
-BENCHMARK(BM_FlockPair);
+BENCHMARK(BM_FourFlocks);
 
 void BM_TrvShortLockUnlock(benchmark::State& state) {
     Folder();
@@ -70,4 +76,8 @@ BENCHMARK(BM_TrvShortLockUnlock);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return lxbench::RunWithRatios(argc, argv, [](const lxbench::RatioReporter& r) {
+        r.PrintRatio("BM_TrvShortLockUnlock", "BM_FourFlocks", 2.0);
+    });
+}

@@ -49,10 +49,16 @@ LutTag::LutTag(const LutTag& other)
 
 namespace {
 
-// `count` tables of `entries` entries, 8 or 16 bits each, as curves.
-LutTag::CurveSet readTables(Reader& r, size_t count, size_t entries, bool sixteen) {
+// Bytes of `count` tables of `entries` entries, 8 or 16 bits each, which must lie inside the tag.
+uint64_t tableBytes(const Reader& r, size_t count, size_t entries, bool sixteen) {
     uint64_t bytes = uint64_t(count) * entries * (sixteen ? 2 : 1);
     if (!r.fits(r.pos(), bytes)) throw ParseError("LUT tables past the tag");
+    return bytes;
+}
+
+// `count` tables of `entries` entries, 8 or 16 bits each, as curves.
+LutTag::CurveSet readTables(Reader& r, size_t count, size_t entries, bool sixteen) {
+    tableBytes(r, count, entries, sixteen);
     LutTag::CurveSet set(count);
     for (auto& slot : set) {
         std::vector<float> e(entries);
@@ -71,33 +77,68 @@ void readClutValues(Reader& r, Clut& clut, bool sixteen) {
         v = sixteen ? static_cast<float>(r.u16()) / 65535.0f : static_cast<float>(r.u8()) / 255.0f;
 }
 
+// Bytes of the CLUT values a file's counts give, which must lie inside the tag.
+uint64_t clutBytes(const Reader& r, const std::vector<uint8_t>& counts, uint8_t outputs, uint8_t precision) {
+    auto totals = clutTotals(counts, outputs);
+    if (!totals) throw ParseError("CLUT size passes 32 bits");
+    uint64_t bytes = uint64_t(totals->second) * precision;
+    if (!r.fits(r.pos(), bytes)) throw ParseError("CLUT past the tag");
+    return bytes;
+}
+
 // Shapes a CLUT from a file's counts; the value bytes must be inside the tag before anything
 // is allocated.
 Clut shapeFromFile(const Reader& r, const std::vector<uint8_t>& counts, uint8_t outputs, uint8_t precision) {
-    auto totals = clutTotals(counts, outputs);
-    if (!totals) throw ParseError("CLUT size passes 32 bits");
-    if (!r.fits(r.pos(), uint64_t(totals->second) * precision)) throw ParseError("CLUT past the tag");
+    clutBytes(r, counts, outputs, precision);
     Clut clut;
     clut.shape(counts, outputs, precision, false);
     return clut;
 }
 
-// `count` curves (curv or para) one after another from `offset`, each padded to four bytes.
-LutTag::CurveSet readCurves(const Reader& tag, uint32_t offset, size_t count) {
+// Walks `count` curves (curv or para) one after another from `offset`, each padded to four
+// bytes: `each(index, type, reader)` reads one and leaves the reader after its content.
+template <class Each>
+void walkCurves(const Reader& tag, uint32_t offset, size_t count, Each each) {
     if (offset > tag.size()) throw ParseError("curve offset past the tag");
-    LutTag::CurveSet set(count);
     uint64_t pos = offset;
-    for (auto& slot : set) {
+    for (size_t i = 0; i < count; ++i) {
         if (pos > tag.size()) throw ParseError("curve past the tag");
         Reader cur(tag.data() + pos, tag.size() - static_cast<size_t>(pos));
         uint32_t t = cur.u32();
         if (t != type::kCurve && t != type::kPara) throw ParseError("LUT curve of another type");
+        each(i, t, cur);
+        pos += (cur.pos() + 3) / 4 * 4;
+    }
+}
+
+LutTag::CurveSet readCurves(const Reader& tag, uint32_t offset, size_t count) {
+    LutTag::CurveSet set(count);
+    walkCurves(tag, offset, count, [&](size_t i, uint32_t t, Reader& cur) {
         std::shared_ptr<Tag> curve = makeTag(t);
         curve->decode(cur);
-        pos += (cur.pos() + 3) / 4 * 4;
-        slot = std::move(curve);
-    }
+        set[i] = std::move(curve);
+    });
     return set;
+}
+
+// The grid-point counts of the `inputs` dimensions and the precision of a lutAtoB/lutBtoA CLUT
+// at `offset`; the reader is left at its values.
+std::pair<std::vector<uint8_t>, uint8_t> readClutHeader(Reader& r, uint32_t offset, uint8_t inputs) {
+    r.seek(offset);
+    uint8_t counts[16];
+    r.bytes(counts, 16);
+    uint8_t precision = r.u8();
+    r.skip(3);
+    if (precision != 1 && precision != 2) throw ParseError("CLUT precision is not 1 or 2");
+    if (inputs > 16) throw ParseError("CLUT of more than 16 dimensions");
+    return {std::vector<uint8_t>(counts, counts + inputs), precision};
+}
+
+void checkCurves(const Reader& tag, uint32_t offset, size_t count) {
+    walkCurves(tag, offset, count, [](size_t, uint32_t t, Reader& cur) {
+        if (t == type::kCurve) CurveTag().check(cur);
+        else ParaTag().check(cur);
+    });
 }
 
 }  // namespace
@@ -105,6 +146,39 @@ LutTag::CurveSet readCurves(const Reader& tag, uint32_t offset, size_t count) {
 void LutTag::decode(Reader& r) {
     if (type() == type::kLut8 || type() == type::kLut16) decodeLut(r, type() == type::kLut16);
     else decodeAB(r);
+}
+
+void LutTag::check(Reader& r) const {
+    r.skip(4);
+    uint8_t ins = r.u8(), outs = r.u8();
+    if (isLutType()) {
+        const bool sixteen = type() == type::kLut16;
+        uint8_t grid = r.u8();
+        r.skip(1 + 9 * 4);
+        size_t inEntries = 256, outEntries = 256;
+        if (sixteen) {
+            inEntries = r.u16();
+            outEntries = r.u16();
+        }
+        r.skip(tableBytes(r, ins, inEntries, sixteen));
+        r.skip(clutBytes(r, std::vector<uint8_t>(ins, grid), outs, sixteen ? 2 : 1));
+        r.skip(tableBytes(r, outs, outEntries, sixteen));
+        return;
+    }
+    r.skip(2);
+    uint32_t offB = r.u32(), offMatrix = r.u32(), offM = r.u32(), offClut = r.u32(), offA = r.u32();
+    const size_t mb = type() == type::kLutAtoB ? outs : ins, sa = type() == type::kLutAtoB ? ins : outs;
+    if (offB) checkCurves(r, offB, mb);
+    if (offM) checkCurves(r, offM, mb);
+    if (offA) checkCurves(r, offA, sa);
+    if (offMatrix) {
+        r.seek(offMatrix);
+        r.skip(12 * 4);
+    }
+    if (offClut) {
+        const auto [counts, precision] = readClutHeader(r, offClut, ins);
+        clutBytes(r, counts, outs, precision);
+    }
 }
 
 void LutTag::decodeLut(Reader& r, bool sixteen) {
@@ -153,14 +227,8 @@ void LutTag::decodeAB(Reader& r) {
         matrix = mat;
     }
     if (offClut) {
-        r.seek(offClut);
-        uint8_t counts[16];
-        r.bytes(counts, 16);
-        uint8_t precision = r.u8();
-        r.skip(3);
-        if (precision != 1 && precision != 2) throw ParseError("CLUT precision is not 1 or 2");
-        if (inputs > 16) throw ParseError("CLUT of more than 16 dimensions");
-        Clut c = shapeFromFile(r, std::vector<uint8_t>(counts, counts + inputs), outputs, precision);
+        const auto [counts, precision] = readClutHeader(r, offClut, inputs);
+        Clut c = shapeFromFile(r, counts, outputs, precision);
         readClutValues(r, c, precision == 2);
         clut = std::move(c);
     }

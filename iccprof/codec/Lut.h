@@ -60,6 +60,7 @@ public:
 
     std::unique_ptr<Tag> clone() const override { return std::make_unique<LutTag>(*this); }
     void decode(Reader& r) override;
+    void check(Reader& r) const override;
 
 protected:
     bool encode(Writer& w) const override;

@@ -30,7 +30,16 @@ void Profile::remove(uint32_t signature) {
 
 bool Profile::read(const uint8_t* data, size_t size) {
     try {
-        Reader r(data, size);
+        return read(std::make_shared<const std::vector<uint8_t>>(data, data + size));
+    } catch (const std::exception&) {
+        cleanup();
+        return false;
+    }
+}
+
+bool Profile::read(std::shared_ptr<const std::vector<uint8_t>> source) {
+    try {
+        Reader r(source->data(), source->size());
         Header h;
         h.read(r);
         if (h.magic != kMagic) throw ParseError("not a profile");
@@ -42,8 +51,7 @@ bool Profile::read(const uint8_t* data, size_t size) {
             e.offset = r.u32();
             e.size = r.u32();
         }
-        // One copy of the source, shared by the tags that write themselves back unchanged.
-        auto source = std::make_shared<const std::vector<uint8_t>>(data, data + size);
+        // The tags share the source and write themselves back from it while unchanged.
         for (size_t i = 0; i < list.size(); ++i) {
             Entry& e = list[i];
             if (e.tag) continue;  // shared with an earlier entry

@@ -22,11 +22,14 @@ public:
     Header header;
     std::vector<Entry> entries;
 
-    // The first entry with the signature, or null.
+    // The first entry with the signature, or null; its tag may not be decoded yet.
     Entry* findEntry(uint32_t signature);
+    // The tag of the first entry with the signature, its content decoded, or null.
     Tag* find(uint32_t signature) {
         Entry* e = findEntry(signature);
-        return e ? e->tag.get() : nullptr;
+        if (!e) return nullptr;
+        e->tag->load();
+        return e->tag.get();
     }
     // Appends an entry; refuses a signature that is already listed.
     bool attach(uint32_t signature, std::shared_ptr<Tag> tag);
@@ -44,7 +47,11 @@ public:
     }
 
     // Reads a whole profile; on failure the profile is left empty (cleanup) and false returned.
+    // The header and directory are read and every tag's content checked; a tag's content is
+    // decoded when it is first found.
     bool read(const uint8_t* data, size_t size);
+    // The same over bytes the profile may keep.
+    bool read(std::shared_ptr<const std::vector<uint8_t>> bytes);
     // The profile in file form, with the layout it was written in.
     struct Image {
         std::vector<uint8_t> bytes;

@@ -16,6 +16,7 @@ bool Tag::write(Writer& w) const {
 // ---- raw ----
 
 void RawTag::decode(Reader&) {}
+void RawTag::check(Reader&) const {}
 
 // Only reached for a raw tag that was never read, which the library does not make.
 bool RawTag::encode(Writer&) const { return false; }
@@ -30,6 +31,8 @@ void XyzTag::decode(Reader& r) {
         for (auto& c : v) c = r.s32();
 }
 
+void XyzTag::check(Reader& r) const { r.skip(4); }
+
 bool XyzTag::encode(Writer& w) const {
     writeStart(w);
     for (const auto& v : values)
@@ -42,6 +45,8 @@ void S15ArrayTag::decode(Reader& r) {
     values.resize(r.remaining() / 4);
     for (auto& v : values) v = r.s32();
 }
+
+void S15ArrayTag::check(Reader& r) const { r.skip(4); }
 
 bool S15ArrayTag::encode(Writer& w) const {
     writeStart(w);
@@ -57,6 +62,8 @@ void TextTag::decode(Reader& r) {
     r.bytes(s.data(), s.size());
     text.assign(s.c_str());
 }
+
+void TextTag::check(Reader& r) const { r.skip(4); }
 
 bool TextTag::encode(Writer& w) const {
     writeStart(w);
@@ -89,6 +96,17 @@ void TextDescriptionTag::decode(Reader& r) {
     scriptCount = r.u8();
     size_t n = r.remaining() < script.size() ? r.remaining() : script.size();
     r.bytes(script.data(), n);
+}
+
+void TextDescriptionTag::check(Reader& r) const {
+    r.skip(4);
+    uint32_t count = r.u32();
+    if (!r.fits(r.pos(), count)) throw ParseError("ASCII part past the tag");
+    r.skip(count);
+    if (r.remaining() < 8) return;
+    r.skip(4);
+    uint32_t units = r.u32();
+    if (!r.fits(r.pos(), uint64_t(units) * 2)) throw ParseError("Unicode part past the tag");
 }
 
 bool TextDescriptionTag::encode(Writer& w) const {
@@ -140,6 +158,20 @@ void MlucTag::decode(Reader& r) {
     }
 }
 
+void MlucTag::check(Reader& r) const {
+    r.skip(4);
+    uint32_t count = r.u32();
+    uint32_t recordSize = r.u32();
+    if (recordSize != 12) throw ParseError("mluc record size is not 12");
+    if (!r.fits(r.pos(), uint64_t(count) * 12)) throw ParseError("mluc records past the tag");
+    for (uint32_t i = 0; i < count; ++i) {
+        r.skip(4);
+        uint32_t length = r.u32();
+        uint32_t offset = r.u32();
+        if (!r.fits(offset, length)) throw ParseError("mluc text past the tag");
+    }
+}
+
 bool MlucTag::encode(Writer& w) const {
     writeStart(w);
     w.u32(static_cast<uint32_t>(records.size()));
@@ -171,6 +203,14 @@ void CurveTag::decode(Reader& r) {
     pending_ = true;
 }
 
+// Leaves the reader where decode does (the LUT reader places the next curve from there).
+void CurveTag::check(Reader& r) const {
+    r.skip(4);
+    uint32_t count = r.u32();
+    if (!r.fits(r.pos(), uint64_t(count) * 2)) throw ParseError("curve entries past the tag");
+    r.skip(uint64_t(count) * 2);
+}
+
 bool CurveTag::encode(Writer& w) const {
     const auto& e = entries();
     if (e.size() > 0xFFFFFFFFu) return false;
@@ -193,6 +233,16 @@ void ParaTag::decode(Reader& r) {
     if (n < 0) throw ParseError("unknown parametric function type");
     params.resize(static_cast<size_t>(n));
     for (auto& p : params) p = r.s32();
+}
+
+// Leaves the reader where decode does.
+void ParaTag::check(Reader& r) const {
+    r.skip(4);
+    uint16_t function = r.u16();
+    r.skip(2);
+    int n = paramCount(function);
+    if (n < 0) throw ParseError("unknown parametric function type");
+    r.skip(uint64_t(n) * 4);
 }
 
 bool ParaTag::encode(Writer& w) const {
@@ -223,6 +273,7 @@ std::shared_ptr<VcgtTag> VcgtTag::linear() {
 }
 
 void VcgtTag::decode(Reader&) { throw ParseError("vcgt is read as a raw tag"); }
+void VcgtTag::check(Reader&) const { throw ParseError("vcgt is read as a raw tag"); }
 
 bool VcgtTag::encode(Writer& w) const {
     w.u32(type());
@@ -271,8 +322,9 @@ std::shared_ptr<Tag> readTag(const std::shared_ptr<const std::vector<uint8_t>>& 
     Reader r(buffer->data() + offset, size);
     uint32_t typeSig = r.u32();
     auto tag = makeTag(typeSig);
-    tag->decode(r);
+    tag->check(r);
     tag->keepSource(buffer, offset, size);
+    tag->deferDecoding();
     return tag;
 }
 

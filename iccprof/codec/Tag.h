@@ -44,6 +44,7 @@ public:
     // Marks the content as changed, so the next write encodes it anew. A raw tag has nothing
     // to encode and keeps its bytes.
     void touch() {
+        load();
         if (reencodable()) source_.reset();
     }
     // The bytes this tag was read from: `size` bytes at `offset` of a buffer the profile's tags share.
@@ -54,11 +55,27 @@ public:
     }
     bool hasSource() const { return source_ != nullptr; }
 
+    // A tag read from a file holds only its bytes until its content is first used: `load`
+    // decodes them then (once). `check` at reading has already refused every content that
+    // `decode` would refuse, so loading fails only when memory runs out.
+    void load() {
+        if (!pending_) return;
+        Reader r(source_->data() + sourceOffset_, sourceSize_);
+        r.u32();
+        decode(r);
+        pending_ = false;
+    }
+    bool loaded() const { return !pending_; }
+    void deferDecoding() { pending_ = source_ != nullptr; }
+
     virtual std::unique_ptr<Tag> clone() const = 0;
     // False for a class that can only write back the bytes it was read from.
     virtual bool reencodable() const { return true; }
     // Reads the content from a reader over the tag's bytes, positioned after the type word.
     virtual void decode(Reader& r) = 0;
+    // Throws ParseError exactly where `decode` over the same bytes would, converting and
+    // allocating nothing.
+    virtual void check(Reader& r) const = 0;
 
 protected:
     virtual bool encode(Writer& w) const = 0;
@@ -73,6 +90,7 @@ private:
     std::shared_ptr<const std::vector<uint8_t>> source_;
     size_t sourceOffset_ = 0;
     size_t sourceSize_ = 0;
+    bool pending_ = false;
 };
 
 // Any type the library does not model, written back exactly as it was read.
@@ -82,6 +100,7 @@ public:
     std::unique_ptr<Tag> clone() const override { return std::make_unique<RawTag>(*this); }
     bool reencodable() const override { return false; }
     void decode(Reader& r) override;
+    void check(Reader& r) const override;
 
 protected:
     bool encode(Writer& w) const override;
@@ -93,6 +112,7 @@ public:
     std::vector<std::array<int32_t, 3>> values;
     std::unique_ptr<Tag> clone() const override { return std::make_unique<XyzTag>(*this); }
     void decode(Reader& r) override;
+    void check(Reader& r) const override;
 
 protected:
     bool encode(Writer& w) const override;
@@ -104,6 +124,7 @@ public:
     std::vector<int32_t> values;
     std::unique_ptr<Tag> clone() const override { return std::make_unique<S15ArrayTag>(*this); }
     void decode(Reader& r) override;
+    void check(Reader& r) const override;
 
 protected:
     bool encode(Writer& w) const override;
@@ -116,6 +137,7 @@ public:
     std::string text;
     std::unique_ptr<Tag> clone() const override { return std::make_unique<TextTag>(*this); }
     void decode(Reader& r) override;
+    void check(Reader& r) const override;
 
 protected:
     bool encode(Writer& w) const override;
@@ -133,6 +155,7 @@ public:
     std::array<uint8_t, 67> script{};
     std::unique_ptr<Tag> clone() const override { return std::make_unique<TextDescriptionTag>(*this); }
     void decode(Reader& r) override;
+    void check(Reader& r) const override;
 
 protected:
     bool encode(Writer& w) const override;
@@ -152,6 +175,7 @@ public:
     LocalizedText* find(uint16_t language, uint16_t region);
     std::unique_ptr<Tag> clone() const override { return std::make_unique<MlucTag>(*this); }
     void decode(Reader& r) override;
+    void check(Reader& r) const override;
 
 protected:
     bool encode(Writer& w) const override;
@@ -185,6 +209,7 @@ public:
     double gamma() const { return static_cast<double>(entries().at(0)) * 65535.0 / 256.0; }
     std::unique_ptr<Tag> clone() const override { return std::make_unique<CurveTag>(*this); }
     void decode(Reader& r) override;
+    void check(Reader& r) const override;
 
 protected:
     bool encode(Writer& w) const override;
@@ -206,6 +231,7 @@ public:
     static int paramCount(unsigned functionType);
     std::unique_ptr<Tag> clone() const override { return std::make_unique<ParaTag>(*this); }
     void decode(Reader& r) override;
+    void check(Reader& r) const override;
 
 protected:
     bool encode(Writer& w) const override;
@@ -224,12 +250,14 @@ public:
     static std::shared_ptr<VcgtTag> linear();
     std::unique_ptr<Tag> clone() const override { return std::make_unique<VcgtTag>(*this); }
     void decode(Reader& r) override;
+    void check(Reader& r) const override;
 
 protected:
     bool encode(Writer& w) const override;
 };
 
-// Builds the tag object for the bytes of one tag (type signature first); throws ParseError.
+// Builds the tag object for the bytes of one tag (type signature first), its content checked
+// and left to be decoded on first use (`Tag::load`); throws ParseError.
 std::shared_ptr<Tag> readTag(const std::shared_ptr<const std::vector<uint8_t>>& buffer, size_t offset, size_t size);
 std::shared_ptr<Tag> makeTag(uint32_t typeSig);
 

@@ -1,5 +1,10 @@
 // Profile handles and lifecycle: the handle table, opening, reading from memory,
 // serialising, saving and the tag directory.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -33,20 +38,28 @@ std::unique_ptr<Profile> newProfile() {
     return p;
 }
 
+// The whole file in one read where its size is known (a regular file), in chunks otherwise.
 bool readFile(const char* path, std::vector<uint8_t>& out) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
     bool ok = true;
-    uint8_t chunk[65536];
+    struct stat st {};
+    size_t expected = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+    out.resize(expected + 1);  // one byte more tells a file that grew since
+    size_t have = 0;
     for (;;) {
-        size_t n = std::fread(chunk, 1, sizeof chunk, f);
-        out.insert(out.end(), chunk, chunk + n);
-        if (n < sizeof chunk) {
-            ok = !std::ferror(f);
+        if (have == out.size()) out.resize(out.size() * 2 + 65536);
+        ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ok = false;
             break;
         }
+        if (n == 0) break;
+        have += static_cast<size_t>(n);
     }
-    if (std::fclose(f) != 0) ok = false;
+    out.resize(have);
+    if (::close(fd) != 0) ok = false;
     return ok;
 }
 
@@ -73,7 +86,7 @@ IccProfError open(const char* path, int* handle) {
         std::vector<uint8_t> bytes;
         if (!readFile(path, bytes)) return IccProfErrorFailed;
         auto p = std::make_unique<Profile>();
-        if (!p->read(bytes.data(), bytes.size())) return IccProfErrorFailed;
+        if (!p->read(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)))) return IccProfErrorFailed;
         *handle = issueHandle(std::move(p));
         return IccProfNoError;
     });

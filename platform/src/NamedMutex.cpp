@@ -7,20 +7,28 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <limits>
-#include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
-#include "lx/platform/Environment.h"
+#include <pthread.h>
+#include <time.h>
 
-// How it works: every (thread, mutex) pair that owns a mutex has an open file description of
+
+// How it works: every (thread, mutex) pair that uses a mutex has an open file description of
 // its own on the lock file, locked with flock(). flock() locks belong to the open file
 // description, so two descriptions conflict even inside one process: that is what keeps two
-// threads of one process apart. A thread's recursion count lives in a thread_local table; when
-// the thread ends, the table's destructor closes its descriptors, and when the process dies, the
+// threads of one process apart. A thread keeps the descriptor its first wait opened in a
+// thread_local table, with its recursion count, between waits and after the last release
+// (unlocked then), so that opening a handle or waiting again costs no open(). Lock files are
+// never deleted; should someone remove or replace one all the same, a wait finds out within two
+// seconds (fstat() shows the kept file without a name) and opens the path anew. When the
+// thread ends, the table's destructor closes its descriptors, and when the process dies, the
 // kernel closes them. Either way the lock is free again. Every descriptor is O_CLOEXEC, so a
-// program started with exec never inherits a lock.
+// program started with exec never inherits a lock; a child forked without exec closes the
+// descriptors it inherited unlocked, so that it never shares one with its parent's thread.
 
 namespace lx::platform {
 namespace {
@@ -80,24 +88,103 @@ int OpenLockFile(const std::string& path, int& error) {
     return -1;
 }
 
+// Seconds on the coarse monotonic clock: a kept descriptor's age needs no finer reading.
+std::int64_t CoarseSeconds() {
+    timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return ts.tv_sec;
+}
+
 struct Ownership {
     int fd = -1;
-    unsigned count = 0;
+    unsigned count = 0;  // 0: the descriptor is kept open, unlocked
+    std::int64_t checked = 0;  // when the file was last seen to have its name (CoarseSeconds)
 };
 
-// The mutexes the calling thread owns, by lock-file path.
+// How long (in seconds, one to two) a kept descriptor is trusted to name the lock file before a
+// wait checks again.
+constexpr std::int64_t kRecheckSeconds = 2;
+
+// Descriptors a thread keeps unlocked beyond this number are closed at its next open.
+constexpr std::size_t kKeptDescriptors = 64;
+
+// The calling thread's descriptors by lock-file path, with its ownership of each.
 class OwnershipTable {
 public:
+    OwnershipTable();
     ~OwnershipTable() {
         for (auto& [path, owned] : owned_) ::close(owned.fd);  // abandoned: the lock is free
     }
-    std::map<std::string, Ownership>& map() { return owned_; }
+    Ownership* find(const std::string& path) {
+        auto it = owned_.find(path);
+        return it == owned_.end() ? nullptr : &it->second;
+    }
+    // Enters a descriptor just opened (unlocked); closes it and throws when it cannot be held.
+    Ownership& add(const std::string& path, int fd) {
+        try {
+            if (owned_.size() >= kKeptDescriptors) closeUnlocked();
+            return owned_.emplace(path, Ownership{fd, 0, CoarseSeconds()}).first->second;
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+    }
+    void drop(const std::string& path) {
+        auto it = owned_.find(path);
+        if (it == owned_.end()) return;
+        ::close(it->second.fd);
+        owned_.erase(it);
+    }
+    void closeUnlocked() {
+        for (auto it = owned_.begin(); it != owned_.end();) {
+            if (it->second.count == 0) {
+                ::close(it->second.fd);
+                it = owned_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
 
 private:
-    std::map<std::string, Ownership> owned_;
+    std::unordered_map<std::string, Ownership> owned_;
 };
 
 thread_local OwnershipTable t_owned;
+
+// In a child forked without exec, the forking thread's table is the only one left; its unlocked
+// descriptors share their open file descriptions with the parent, so they go.
+void CloseUnlockedInChild() { t_owned.closeUnlocked(); }
+
+OwnershipTable::OwnershipTable() {
+    static std::once_flag registered;
+    std::call_once(registered, [] { ::pthread_atfork(nullptr, nullptr, CloseUnlockedInChild); });
+}
+
+// The file behind a kept descriptor lost its name (removed, or replaced by a rename): a lock on
+// it would exclude nobody who opens the path now.
+bool Unlinked(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) != 0 || st.st_nlink == 0;
+}
+
+// The calling thread's descriptor of the lock file for a wait: the kept one (`owned`, from
+// t_owned.find), checked again when its last check is older than kRecheckSeconds, else a new one; null
+// with `error` set when the file cannot be opened.
+Ownership* DescriptorOf(const std::string& path, Ownership* owned, int& error) {
+    if (owned) {
+        const std::int64_t now = CoarseSeconds();
+        if (owned->count > 0 || now - owned->checked < kRecheckSeconds) return owned;
+        if (!Unlinked(owned->fd)) {
+            owned->checked = now;
+            return owned;
+        }
+        t_owned.drop(path);
+    }
+    const int fd = OpenLockFile(path, error);
+    if (fd < 0) return nullptr;
+    return &t_owned.add(path, fd);
+}
 
 bool TryLock(int fd, int& error) {
     for (;;) {
@@ -141,32 +228,51 @@ void SetNamedObjectDirectory(const std::string& dir) {
     g_directoryOverride = dir;
 }
 
-std::string NamedObjectDirectory() {
+namespace {
+
+// The folder in use now, followed by `leaf` when it is not empty.
+std::string DirectoryPlus(std::string_view leaf) {
+    std::string out;
+    auto build = [&](std::string_view dir) {
+        out.reserve(dir.size() + (leaf.empty() ? 0 : 1 + leaf.size()));
+        out.append(dir);
+        if (!leaf.empty()) out.append(1, '/').append(leaf);
+    };
     {
         std::lock_guard<std::mutex> lock(g_directoryMutex);
-        if (!g_directoryOverride.empty()) return g_directoryOverride;
+        if (!g_directoryOverride.empty()) {
+            build(g_directoryOverride);
+            return out;
+        }
     }
-    return GetEnvOr("LX_LOCK_DIR", DefaultDirectory());
+    const char* env = std::getenv("LX_LOCK_DIR");
+    build(env && *env ? std::string_view(env) : std::string_view(DefaultDirectory()));
+    return out;
 }
+
+}  // namespace
+
+std::string NamedObjectDirectory() { return DirectoryPlus({}); }
 
 std::string NamedMutexPath(std::string_view name) {
     if (name.substr(0, kGlobalPrefix.size()) == kGlobalPrefix) name.remove_prefix(kGlobalPrefix.size());
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string file;
-    file.reserve(name.size());
+    char file[kMaxFileName + 3];
+    std::size_t n = 0;
     for (char ch : name) {
         const auto c = static_cast<unsigned char>(ch);
         if (KeptByte(c)) {
-            file += ch;
+            file[n++] = ch;
         } else {
-            file += '%';
-            file += kHex[c >> 4];
-            file += kHex[c & 0x0F];
+            file[n++] = '%';
+            file[n++] = kHex[c >> 4];
+            file[n++] = kHex[c & 0x0F];
         }
-        if (file.size() > kMaxFileName) return {};
+        if (n > kMaxFileName) return {};
     }
-    if (file.empty() || file == "." || file == "..") return {};
-    return NamedObjectDirectory() + "/" + file;
+    const std::string_view leaf(file, n);
+    if (leaf.empty() || leaf == "." || leaf == "..") return {};
+    return DirectoryPlus(leaf);
 }
 
 NamedMutexHandle NamedMutexHandle::Open(std::string_view name, int* error) {
@@ -176,53 +282,45 @@ NamedMutexHandle NamedMutexHandle::Open(std::string_view name, int* error) {
         if (error) *error = EINVAL;
         return {};
     }
-    // Make sure the lock file exists and is a regular file; waits open it again, one open file
-    // description per owning thread.
-    const int fd = OpenLockFile(path, err);
-    if (fd < 0) {
-        if (error) *error = err;
-        return {};
+    // Make sure the lock file exists and is a regular file, unless the calling thread keeps a
+    // descriptor of it already; waits open their own, one per thread.
+    if (!t_owned.find(path)) {
+        const int fd = OpenLockFile(path, err);
+        if (fd < 0) {
+            if (error) *error = err;
+            return {};
+        }
+        ::close(fd);
     }
-    ::close(fd);
     if (error) *error = 0;
     return NamedMutexHandle(std::move(path));
 }
 
 WaitResult NamedMutexHandle::Wait(std::uint32_t timeoutMs) const {
     if (!valid()) return WaitResult::Failed;
-    auto& owned = t_owned.map();
-    if (auto it = owned.find(path_); it != owned.end()) {
-        if (it->second.count == std::numeric_limits<unsigned>::max()) return WaitResult::Failed;
-        ++it->second.count;
-        return WaitResult::Acquired;
-    }
-    int error = 0;
-    const int fd = OpenLockFile(path_, error);
-    if (fd < 0) return WaitResult::Failed;
-    const WaitResult result = LockFd(fd, timeoutMs);
-    if (result != WaitResult::Acquired) {
-        ::close(fd);
-        return result;
-    }
     try {
-        owned.emplace(path_, Ownership{fd, 1});
-    } catch (...) {
-        ::close(fd);  // drops the lock again
+        Ownership* owned = t_owned.find(path_);
+        if (owned && owned->count > 0) {
+            if (owned->count == std::numeric_limits<unsigned>::max()) return WaitResult::Failed;
+            ++owned->count;
+            return WaitResult::Acquired;
+        }
+        int error = 0;
+        owned = DescriptorOf(path_, owned, error);
+        if (!owned) return WaitResult::Failed;
+        const WaitResult result = LockFd(owned->fd, timeoutMs);
+        if (result == WaitResult::Acquired) owned->count = 1;
+        return result;
+    } catch (const std::bad_alloc&) {
         return WaitResult::Failed;
     }
-    return WaitResult::Acquired;
 }
 
 bool NamedMutexHandle::Release() const {
     if (!valid()) return false;
-    auto& owned = t_owned.map();
-    auto it = owned.find(path_);
-    if (it == owned.end()) return false;  // not the owner
-    if (--it->second.count == 0) {
-        ::flock(it->second.fd, LOCK_UN);
-        ::close(it->second.fd);
-        owned.erase(it);
-    }
+    Ownership* owned = t_owned.find(path_);
+    if (!owned || owned->count == 0) return false;  // not the owner
+    if (--owned->count == 0) ::flock(owned->fd, LOCK_UN);
     return true;
 }
 

@@ -50,11 +50,11 @@ void SignalWatcher::loop() {
     const sigset_t set = HostSignals();
     // The watcher's own mask holds the set whatever its creator did.
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    // The slice only bounds how long a lost wake-up could delay stop.
-    const timespec slice{5, 0};
+    // No time-out: stop's wake-up is a queued signal the mask holds pending until this wait takes
+    // it, so it cannot be lost, and an idle watcher never wakes.
     while (!stopping_.load()) {
-        const int signal = sigtimedwait(&set, nullptr, &slice);
-        if (signal < 0 || signal == kWakeSignal) continue;  // time-out, EINTR or the wake-up
+        const int signal = sigwaitinfo(&set, nullptr);
+        if (signal < 0 || signal == kWakeSignal) continue;  // EINTR or the wake-up
         if (onSignal_) onSignal_(signal);
     }
 }

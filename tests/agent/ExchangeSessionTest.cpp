@@ -1,6 +1,8 @@
 // The synchronous exchange against the real local server on 127.0.0.1: wire form, TLS, proxy,
 // time-outs and the retry, abort and exit, and replies the agent must refuse or decode.
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -185,6 +187,46 @@ TEST_F(ExchangeSession, VerifiesTheServerCertificateAsTheSettingsSay) {
     EXPECT_EQ(SendFailure(server.url()), "");
     EXPECT_EQ(server.recorder().size(), 3u);
     for (const auto& r : server.recorder().requests()) EXPECT_TRUE(r.secure);
+}
+
+// The TLS context is kept between exchanges, never past a change: a new CertificateFile, a new
+// CA in the same file, and verification switched off and on again each count at the next one.
+TEST_F(ExchangeSession, ChangedCertificateSettingsTakeEffectAtTheNextExchange) {
+    LocalServerOptions options;
+    options.https = true;
+    LocalServer server(options), other(options);  // each with a certificate of its own
+    auto& settings = lx::orvane::GetAgentSettings();
+    const std::string file = (root_ / "ca.pem").string();
+    auto copy = [&](const std::string& from) {
+        std::ifstream in(from, std::ios::binary);
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+        ASSERT_TRUE(out.good());
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool accepted;
+    } steps[] = {
+        {"the other server's CA", [&] { settings.CertificateFile.Set(other.certificateFile()); }, false},
+        {"the server's CA", [&] { settings.CertificateFile.Set(server.certificateFile()); }, true},
+        {"the other server's CA again", [&] { settings.CertificateFile.Set(other.certificateFile()); }, false},
+        {"a file holding the other CA", [&] { copy(other.certificateFile()); settings.CertificateFile.Set(file); }, false},
+        {"the same file now holding the server's CA", [&] { copy(server.certificateFile()); }, true},
+        {"the same file holding the other CA again", [&] { copy(other.certificateFile()); }, false},
+        {"verification off", [&] { settings.HttpsVerification.Set(false); }, true},
+        {"verification on again", [&] { settings.HttpsVerification.Set(true); }, false},
+        {"no CA file", [&] { settings.CertificateFile.Set(""); }, false},
+        {"the server's CA folder", [&] { settings.CertificateFile.Set(server.certificateFolder()); }, true},
+    };
+    size_t received = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(SendFailure(server.url()) == "", step.accepted);
+        if (step.accepted) ++received;
+        EXPECT_EQ(server.recorder().size(), received);
+    }
 }
 
 TEST_F(ExchangeSession, PlainHttpIgnoresTheCertificateFile) {

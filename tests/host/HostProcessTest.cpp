@@ -80,6 +80,15 @@ protected:
     // Started once the loop has ended on the missing connection file.
     void WaitStarted() { ASSERT_TRUE(WaitLogged("<Application> Exit.", 5s)) << Log(); }
 
+    // Shutdown releases the screens, then the monitors.
+    void ExpectOrderlyShutdown() const {
+        const std::vector<std::string> trace = Trace();
+        EXPECT_NE(std::find(trace.begin(), trace.end(), "MiReleaseScreens"), trace.end());
+        auto lastFind = std::find(trace.rbegin(), trace.rend(), "VoCtrlFind");
+        auto lastRelease = std::find(trace.rbegin(), trace.rend(), "VoCtrlRelease");
+        EXPECT_TRUE(lastRelease < lastFind) << "monitors not released after the last search";
+    }
+
     TempDir root_{"lxhost"};
 
 private:
@@ -110,12 +119,29 @@ TEST_F(HostProcessTest, StartsInOrderKeepsRunningAndStopsOnSigterm) {
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, 2s), 0);
     EXPECT_LT(Clock::now() - start, 2s);
-    // Shutdown releases the screens, then the monitors.
-    const std::vector<std::string> trace = Trace();
-    EXPECT_NE(std::find(trace.begin(), trace.end(), "MiReleaseScreens"), trace.end());
-    auto lastFind = std::find(trace.rbegin(), trace.rend(), "VoCtrlFind");
-    auto lastRelease = std::find(trace.rbegin(), trace.rend(), "VoCtrlRelease");
-    EXPECT_TRUE(lastRelease < lastFind) << "monitors not released after the last search";
+    ExpectOrderlyShutdown();
+}
+
+// The loop runs (a connection file, a server that refuses): SIGTERM just after a tick, early in
+// the second the loop waits before the next one, ends the process at once and in order, without
+// waiting out that second.
+TEST_F(HostProcessTest, SigtermDuringTheIdleSecondEndsAtOnce) {
+    const auto data = root_ / "pd" / "DORV" / "Lumivex Orvane";
+    std::filesystem::create_directories(data);
+    std::ofstream(data / "Connection.xml") << "<Connection Version=\"1\"><URL>http://127.0.0.1:9/</URL>"
+                                              "<ConnectionCode>stop</ConnectionCode></Connection>\n";
+    const pid_t pid = Start();
+    ASSERT_TRUE(WaitLogged("<RegisterPC> ", 5s)) << Log();
+    const auto start = Clock::now();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 5s), 0);
+    EXPECT_LT(Clock::now() - start, 700ms) << "the stop waited for the next tick";
+    const std::string log = Log();
+    const auto exitRun = log.find("<Application> Run exit process."), loopEnd = log.find("<Application> Exit.");
+    ASSERT_NE(exitRun, std::string::npos) << log;
+    EXPECT_NE(loopEnd, std::string::npos) << log;
+    EXPECT_LT(exitRun, loopEnd);
+    ExpectOrderlyShutdown();
 }
 
 TEST_F(HostProcessTest, SecondInstanceEndsAtOnceAndLeavesTheFirstRunning) {

@@ -2,9 +2,11 @@
 #include <openssl/evp.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "Fixed.h"
 #include "IccBytes.h"
+#include "Lut.h"
 #include "Profile.h"
 #include "Tag.h"
 
@@ -224,4 +226,163 @@ TEST(ProfileDirectory, AttachRemoveAndReplace) {
     EXPECT_EQ(p.entries[1].signature, Sig("rXYZ"));
     p.remove(Sig("none"));
     EXPECT_EQ(p.entries.size(), 2u);
+}
+
+namespace {
+
+// The reading as it was when every tag was decoded at opening: the same directory rules, each
+// tag's content decoded there and then. The reference for the deferred decoding.
+bool ReadDecodingEverything(const std::vector<uint8_t>& bytes, Profile& out) {
+    try {
+        auto source = std::make_shared<const std::vector<uint8_t>>(bytes);
+        Reader r(bytes.data(), bytes.size());
+        Header h;
+        h.read(r);
+        if (h.magic != kMagic) return false;
+        uint32_t count = r.u32();
+        if (!r.fits(r.pos(), uint64_t(count) * 12)) return false;
+        std::vector<Entry> list(count);
+        for (auto& e : list) {
+            e.signature = r.u32();
+            e.offset = r.u32();
+            e.size = r.u32();
+        }
+        for (size_t i = 0; i < list.size(); ++i) {
+            Entry& e = list[i];
+            if (e.tag) continue;
+            if (e.offset < kHeaderSize || e.size == 0 || !r.fits(e.offset, e.size)) return false;
+            Reader t(bytes.data() + e.offset, e.size);
+            e.tag = makeTag(t.u32());
+            e.tag->decode(t);
+            e.tag->keepSource(source, e.offset, e.size);
+            for (size_t j = i + 1; j < list.size(); ++j)
+                if (list[j].offset == e.offset) list[j].tag = e.tag;
+        }
+        out.header = h;
+        out.entries = std::move(list);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Every tag encoded anew from its content (raw tags keep their bytes).
+std::optional<std::vector<uint8_t>> Reencoded(Profile& p) {
+    for (auto& e : p.entries) e.tag->touch();
+    Profile::Image image;
+    if (!p.serialise(image)) return std::nullopt;
+    return image.bytes;
+}
+
+std::shared_ptr<Tag> Curve(std::vector<float> entries) {
+    auto c = std::make_shared<CurveTag>();
+    c->setEntries(std::move(entries));
+    return c;
+}
+std::shared_ptr<Tag> Para(uint16_t function) {
+    auto p = std::make_shared<ParaTag>();
+    p->functionType = function;
+    p->params.assign(static_cast<size_t>(ParaTag::paramCount(function)), 0x10000);
+    return p;
+}
+
+// Profiles with every modelled type, LUT tags of the four forms among them.
+std::vector<uint8_t> ModelledTagsProfile() {
+    Profile p;
+    p.header.init(0);
+    auto desc = std::make_shared<TextDescriptionTag>();
+    desc->ascii = "Display";
+    desc->unicode = {'D', 'i', 0};
+    p.attach(Sig("desc"), desc);
+    auto mluc = std::make_shared<MlucTag>();
+    mluc->records = {{0x656E, 0x5553, u"Copyright"}, {0x6465, 0x4445, u"Urheber"}};
+    p.attach(Sig("cprt"), mluc);
+    auto xyz = std::make_shared<XyzTag>();
+    xyz->values = {{1, 2, 3}};
+    p.attach(Sig("wtpt"), xyz);
+    auto text = std::make_shared<TextTag>();
+    text->text = "text";
+    p.attach(Sig("targ"), text);
+    auto chad = std::make_shared<S15ArrayTag>();
+    chad->values.assign(9, 0x10000);
+    p.attach(Sig("chad"), chad);
+    p.attach(Sig("rTRC"), Curve({0.0f, 0.25f, 1.0f}));
+    p.attach(Sig("gTRC"), Para(3));
+    for (uint32_t type : {type::kLut8, type::kLut16, type::kLutAtoB, type::kLutBtoA}) {
+        auto lut = std::make_shared<LutTag>(type);
+        lut->inputs = 2;
+        lut->outputs = 3;
+        const bool lutType = lut->isLutType();
+        const size_t entries = type == type::kLut8 ? 256 : 4;
+        auto set = [&](size_t n, bool para) {
+            LutTag::CurveSet s;
+            for (size_t i = 0; i < n; ++i)
+                s.push_back(para && i == 0 ? Para(4) : Curve(std::vector<float>(entries, 0.5f)));
+            return s;
+        };
+        lut->b = set(lut->sizeMB(), !lutType);
+        lut->a = set(lut->sizeA(), !lutType);
+        if (!lutType) lut->m = set(lut->sizeMB(), true);
+        lut->matrix = LutTag::identityMatrix();
+        Clut clut;
+        EXPECT_TRUE(clut.shape({3, 3}, 3, 2, true));
+        lut->clut = clut;
+        const uint32_t sigs[] = {Sig("A2B0"), Sig("A2B1"), Sig("A2B2"), Sig("B2A0")};
+        p.attach(sigs[p.entries.size() - 7], lut);
+    }
+    Profile::Image image;
+    EXPECT_TRUE(p.serialise(image));
+    return image.bytes;
+}
+
+}  // namespace
+
+// Reading checks every tag and decodes it only when it is found: over cut and overwritten tags
+// of real profiles it accepts exactly the files that decoding every tag at once accepts, and a
+// tag decoded late holds the content decoded at once.
+TEST(ProfileRead, DeferredDecodingAcceptsWhatDecodingAtOnceAccepts) {
+    std::vector<std::vector<uint8_t>> seeds = {ModelledTagsProfile()};
+    std::error_code ec;
+    for (const auto& f : std::filesystem::directory_iterator("/usr/share/color/icc", ec)) {
+        auto ext = f.path().extension().string();
+        if ((ext == ".icc" || ext == ".ICM") && f.file_size() < 16384) seeds.push_back(icctest::ReadFile(f.path()));
+    }
+    size_t variants = 0, accepted = 0;
+    auto compare = [&](const std::vector<uint8_t>& bytes, const std::string& what) {
+        ++variants;
+        Profile deferred, atOnce;
+        const bool ok = deferred.read(bytes.data(), bytes.size());
+        ASSERT_EQ(ok, ReadDecodingEverything(bytes, atOnce)) << what;
+        if (!ok) return;
+        ++accepted;
+        for (auto& e : deferred.entries) ASSERT_NO_THROW(e.tag->load()) << what;
+        ASSERT_EQ(Reencoded(deferred), Reencoded(atOnce)) << what;
+    };
+    for (size_t s = 0; s < seeds.size(); ++s) {
+        const auto& seed = seeds[s];
+        ASSERT_GE(seed.size(), 132u);
+        const uint32_t count = icctest::Be32(seed, 128);
+        for (uint32_t i = 0; i < count; ++i) {
+            const size_t at = 132 + 12 * size_t(i);
+            const uint32_t offset = icctest::Be32(seed, at + 4), size = icctest::Be32(seed, at + 8);
+            const std::string tag = "seed " + std::to_string(s) + " tag " + std::to_string(i);
+            // The directory size cut short, near its start, near its end and in between.
+            for (uint32_t cut = 1; cut < size; cut += cut < 24 || size - cut < 24 ? 1 : std::max(1u, size / 29)) {
+                icctest::Bytes b{seed};
+                b.put32(at + 8, cut);
+                compare(b.b, tag + " cut to " + std::to_string(cut));
+            }
+            // The counts, offsets and sizes inside the tag overwritten.
+            for (uint32_t pos = 8; pos < size && pos < 80; ++pos)
+                for (uint8_t v : {uint8_t(0x00), uint8_t(0x11), uint8_t(0xFF)}) {
+                    icctest::Bytes b{seed};
+                    if (offset + pos >= b.b.size()) break;
+                    b.b[offset + pos] = v;
+                    compare(b.b, tag + " byte " + std::to_string(pos) + " set to " + std::to_string(v));
+                }
+        }
+    }
+    // Both outcomes were seen many times.
+    EXPECT_GT(accepted, variants / 10);
+    EXPECT_LT(accepted, variants - variants / 10);
 }

@@ -709,3 +709,30 @@ TEST_F(Lut, MalformedLutTagsFailTheRead) {
                   c.readable ? IccProfNoError : IccProfErrorFailed);
     }
 }
+
+// A LUT tag whose directory size cuts it anywhere short of its end: the open fails and the handle
+// it leaves holds no tag, so every getter finds none; the whole tag opens and reads.
+TEST_F(Lut, TruncatedLutTagFailsTheOpen) {
+    for (uint32_t type : {kMft1, kMft2, kMAB, kMBA}) {
+        const Family& f = kFamilies[type == kMBA ? 3 : 0];
+        const int name = type == kMft1 || type == kMft2 ? 0 : 1;
+        auto file = BytesOf(Make(f, type));
+        ASSERT_EQ(Be32(file, 132), f.sig);
+        const uint32_t size = Be32(file, 140);
+        for (uint32_t cut = 1; cut <= size; ++cut) {
+            SCOPED_TRACE(std::to_string(type) + " cut to " + std::to_string(cut) + " of " + std::to_string(size));
+            Bytes b{file};
+            b.put32(140, cut);
+            int h = 0, in = 0, points = 0, out = 0, grid[16] = {};
+            uint32_t t = 0, cs = 0;
+            double all[3 * 24] = {};
+            const bool whole = cut == size;
+            ASSERT_EQ(IccProfCreateWithBytes(b.b.data(), static_cast<int>(b.b.size()), &h),
+                      whole ? IccProfNoError : IccProfErrorFailed);
+            const IccProfError got = whole ? IccProfNoError : IccProfErrorTagNotFound;
+            ASSERT_EQ(f.info(h, &in, grid, &points, &out, &t), got);
+            ASSERT_EQ(f.clutEntries[name](h, &cs, all), got);
+            IccProfClose(h);
+        }
+    }
+}

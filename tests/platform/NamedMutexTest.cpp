@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -213,6 +214,62 @@ TEST_F(NamedMutexTest, MutexOfAnEndedThreadIsFreeAgain) {
     auto h = NamedMutexHandle::Open("Global\\ended");
     EXPECT_EQ(h.Wait(0), WaitResult::Acquired);
     EXPECT_TRUE(h.Release());
+}
+
+// The descriptors this process has open.
+size_t OpenDescriptors() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+TEST_F(NamedMutexTest, AThreadKeepsOneDescriptorPerNameAndFollowsARemovedFile) {
+    auto h = NamedMutexHandle::Open("Global\\kept");
+    ASSERT_EQ(h.Wait(0), WaitResult::Acquired);
+    ASSERT_TRUE(h.Release());
+    const size_t kept = OpenDescriptors();
+    for (int i = 0; i < 50; ++i) {
+        auto again = NamedMutexHandle::Open("Global\\kept");
+        ASSERT_EQ(again.Wait(0), WaitResult::Acquired);
+        ASSERT_TRUE(again.Release());
+    }
+    EXPECT_EQ(OpenDescriptors(), kept);
+    EXPECT_EQ(WaitOnOtherThread("Global\\kept", 0), WaitResult::Acquired);  // released means unlocked
+    EXPECT_EQ(OpenDescriptors(), kept);  // the other thread's descriptor went with it
+
+    // Removed by someone else: a later wait locks the file that has the name now.
+    fs::remove(dir_ / "kept");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    ASSERT_EQ(h.Wait(0), WaitResult::Acquired);
+    EXPECT_TRUE(fs::exists(dir_ / "kept"));
+    auto probe = StartProbe();
+    EXPECT_EQ(probe->Ask("wait Global\\kept 0"), "Timeout");
+    EXPECT_TRUE(h.Release());
+    EXPECT_EQ(probe->Ask("wait Global\\kept 0"), "Acquired");
+}
+
+TEST_F(NamedMutexTest, AForkedChildSharesNoDescriptorWithItsParent) {
+    auto h = NamedMutexHandle::Open("Global\\forked");
+    ASSERT_EQ(h.Wait(0), WaitResult::Acquired);
+    ASSERT_TRUE(h.Release());  // the descriptor stays open, unlocked
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c = 0;
+        if (::read(go[0], &c, 1) != 1) ::_exit(2);
+        ::_exit(h.Wait(0) == WaitResult::Timeout ? 0 : 1);  // the parent holds it
+    }
+    ASSERT_EQ(h.Wait(0), WaitResult::Acquired);
+    ASSERT_EQ(::write(go[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(h.Release());
+    ::close(go[0]);
+    ::close(go[1]);
 }
 
 TEST_F(NamedMutexTest, AnotherProcessHoldsUntilItReleases) {

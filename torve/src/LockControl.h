@@ -30,6 +30,8 @@ public:
 
 private:
     struct Record {
+        explicit Record(std::string mutexName) : name(std::move(mutexName)) {}
+        const std::string name;  // of the named mutex
         // Orders an append of a newly acquired handle against an unlock changing the list.
         std::mutex mutex;
         std::vector<lx::platform::NamedMutexHandle> handles;

@@ -2,8 +2,9 @@
 //   "<thread> <command> [key1 key2 [wait]]"
 // with thread 0..7 (each runs its commands in order on a thread of its own, so that one may
 // block while the others go on) and the commands init, release, order, orderun, short, shortun,
-// long, longun. Each reply is "<thread> <result as 0x%08x>". The probe ends at the end of its
-// input, whatever its threads are doing.
+// long, longun, and exit (the thread replies 0x00000000 and ends, whatever it holds; the next
+// command for its number starts a new thread). Each reply is "<thread> <result as 0x%08x>". The
+// probe ends at the end of its input, whatever its threads are doing.
 #include <unistd.h>
 
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "torve/Torve.h"
 
@@ -53,6 +55,13 @@ std::string Run(const std::string& command) {
     return text;
 }
 
+bool IsExit(const std::string& command) {
+    std::istringstream in(command);
+    std::string op;
+    in >> op;
+    return op == "exit";
+}
+
 class Worker {
 public:
     explicit Worker(int id) : id_(id), thread_([this] { Loop(); }) { thread_.detach(); }
@@ -72,6 +81,10 @@ private:
                 command = std::move(queue_.front());
                 queue_.pop_front();
             }
+            if (IsExit(command)) {
+                Reply(id_, "0x00000000");
+                return;
+            }
             Reply(id_, Run(command));
         }
     }
@@ -86,6 +99,7 @@ private:
 
 int main() {
     std::unique_ptr<Worker> workers[kThreads];
+    std::vector<std::unique_ptr<Worker>> ended;  // their threads may still be finishing
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream in(line);
@@ -99,6 +113,7 @@ int main() {
         }
         if (!workers[thread]) workers[thread] = std::make_unique<Worker>(thread);
         workers[thread]->Post(rest);
+        if (IsExit(rest)) ended.push_back(std::move(workers[thread]));
     }
     std::_Exit(0);  // threads may still block in a lock; the kernel frees what they hold
 }

@@ -10,6 +10,11 @@
 //   acquires it.
 // - Closing a handle never releases ownership.
 //
+// - A thread keeps one descriptor per name it has waited on open until it ends (closed on exec,
+//   and closed in a child forked without exec unless it owns the mutex there), so that opening
+//   a handle and waiting again make no open(); a lock file removed or replaced under a kept
+//   descriptor is opened anew by a wait at most two seconds later.
+//
 // Lock files are created 0644 and never deleted: deleting a held one would split the lock.
 #include <cstdint>
 #include <string>
