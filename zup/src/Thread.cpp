@@ -70,6 +70,12 @@ int ClaimForJoin(zup_thread* thread, int& result) {
         result = ZUP_E_NULL_POINTER;
         return 0;
     }
+    // A thread joining itself is refused before it claims the object, so that another thread's
+    // join at the same moment still ends the thread.
+    if (thread->started && pthread_equal(thread->handle, pthread_self())) {
+        result = ZUP_E_FAIL;
+        return 0;
+    }
     if (!thread->joinable.exchange(false, std::memory_order_acq_rel)) {
         result = ZUP_E_FAIL;
         return 0;
