@@ -10,7 +10,6 @@
 #include "device/ColorVocabulary.h"
 #include "device/LuminanceCurves.h"
 #include "device/VoErrorException.h"
-#include "device/VoStatus.h"
 #include "voctl.h"
 
 namespace lx::orvane::device {
@@ -174,7 +173,7 @@ int MonitorControl::setGain(double red, double green, double blue, const double*
 
 int MonitorControl::setGammaLUT(double gamma) {
     if (!(gamma > 1.5 && gamma < 3.0)) return 0;
-    return RunVoOperation([&] {
+    return VoGuard([&] {
         double lut[256];
         for (int i = 0; i < 256; ++i) lut[i] = std::pow(i / 255.0, gamma);
         WriteLUT(serial.value.c_str(), product.value.c_str(), lut);
@@ -183,7 +182,7 @@ int MonitorControl::setGammaLUT(double gamma) {
 }
 
 int MonitorControl::setLStarLUT(double whiteY, double blackY) {
-    return RunVoOperation([&] {
+    return VoGuard([&] {
         double lut[256] = {};
         VO_CHECK(Colour_getLSTARLutValue(lut, whiteY, blackY));
         WriteLUT(serial.value.c_str(), product.value.c_str(), lut);
@@ -194,7 +193,7 @@ int MonitorControl::setLStarLUT(double whiteY, double blackY) {
 int MonitorControl::setBrightnessContrastSteps(const BrightnessContrastSteps& record) {
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
-    return RunVoOperation([&] {
+    return VoGuard([&] {
         VO_CHECK(VoCtrlSetBrightnessForStep(s, p, record.brightness));
         if (record.contrast == 0) WarnInvalidContrast(product.value, serial.value, 0);
         else VO_CHECK(VoCtrlSetContrastForStep(s, p, record.contrast));
@@ -206,7 +205,7 @@ int MonitorControl::setBrightnessContrastSteps(const BrightnessContrastSteps& re
 int MonitorControl::applySelfCalResultSettingV5() {
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
-    return RunVoOperation([&] {
+    return VoGuard([&] {
         ResultSettingHandle handle(VoCtrlGetCurrentSelfCalResultSettingV5(s, p));
         const VoHandle h = handle.get();
         if (!h) VO_FAIL("Error: self calibration settings.");
@@ -266,7 +265,7 @@ int PercentToBrightnessStep(unsigned percent, int top) {
 int ApplyColorModeSettings(MonitorControl& control, const lx::ParameterSetting& setting, bool withHLGSystemGamma) {
     const char* s = control.getSerial().c_str();
     const char* p = control.getProduct().c_str();
-    return RunVoOperation([&] {
+    return VoGuard([&] {
         ApplyWhitePoint(control, setting.WhitePoint);
         ApplyGamma(control, setting.Gamma);
         if (withHLGSystemGamma) SetHLGSystemGamma(s, p, HLGSystemGammaToIndex(setting.Gamma.HLGSystemGamma));
@@ -287,7 +286,7 @@ int ResetMediaEmulationSelection(const std::string& serial, const std::string& p
     const char* s = serial.c_str();
     const char* p = product.c_str();
     if (VoCtrlSupportedREC709GamutWarningForREC2020(s, p) == 0) return 0;
-    return RunVoOperation([&] {
+    return VoGuard([&] {
         int first = 0, second = 0;
         VO_CHECK(VoCtrlGetMediaEmuSelection(s, p, &first, &second));
         if (second == 128 || second == 129) {

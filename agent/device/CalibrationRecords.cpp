@@ -14,7 +14,6 @@
 #include "device/ColorVocabulary.h"
 #include "device/MonitorControl.h"
 #include "device/VoErrorException.h"
-#include "device/VoStatus.h"
 #include "lx/ProfileData.h"
 #include "lx/XML.h"
 #include "pyxsen.h"
@@ -117,7 +116,7 @@ int SensorKindCode(const std::string& serial, const std::string& product) {
 int MonitorControl::getMonitorParameter(lx::MonitorParameter& parameter, unsigned gammaType, double a, double b) {
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
-    return RunVoOperation([&] {
+    return VoGuard([&] {
         ReadSteps(s, p, parameter);
         std::vector<double> lut;
         if (gammaType >= 1 && gammaType <= 17) {
@@ -153,7 +152,7 @@ int MonitorControl::getMonitorParameterV5(lx::MonitorParameter& parameter, const
                                           bool limited109) {
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
-    return RunVoOperation([&] {
+    return VoGuard([&] {
         ReadSteps(s, p, parameter);
         int precision = 16;
         VoCtrlGetFrontLUTPrecision(s, p, &precision);  // the preset stands on failure
@@ -225,7 +224,7 @@ int MonitorControl::getStandardModeResult(const lx::StandardModeResult& stored, 
         if (stored.BasicData.isSet) out.BasicData = stored.BasicData.value;
         return 0;
     }
-    return RunVoOperation([&] {
+    return VoGuard([&] {
         std::vector<VoSystemChromaticity> records;
         const int n = VoCtrlGetSystemChromaticityAllCount(s, p);
         if (VoCtrlSupportedKZQPriority(s, p) != 0 || n <= 0) {
@@ -262,7 +261,7 @@ int MonitorControl::getStandardModeResult(const lx::StandardModeResult& stored, 
 int MonitorControl::getBasicDataForSelfTarget(unsigned target, const colour& targetWhite,
                                               const colour& calibratedWhite, const lx::CorrelationInfo& correlation,
                                               lx::BasicData& data) {
-    return RunVoOperation([&] {
+    return VoGuard([&] {
         VO_CHECK(VoCtrlSetSelfTargetIndex(serial.value.c_str(), product.value.c_str(), static_cast<int>(target)));
         fillBasicData(targetWhite, calibratedWhite, correlation, data);
         return 0;
@@ -271,7 +270,7 @@ int MonitorControl::getBasicDataForSelfTarget(unsigned target, const colour& tar
 
 int MonitorControl::getBasicDataForSelfIndex(unsigned index, const colour& targetWhite, const colour& calibratedWhite,
                                              const lx::CorrelationInfo& correlation, lx::BasicData& data) {
-    return RunVoOperation([&] {
+    return VoGuard([&] {
         VO_CHECK(VoCtrlSetSelfIndex(serial.value.c_str(), product.value.c_str(), static_cast<int>(index), 0));
         fillBasicData(targetWhite, calibratedWhite, correlation, data);
         return 0;
@@ -282,7 +281,7 @@ int MonitorControl::getBasicDataForStandardMode(const colour& white, const lx::C
                                                 lx::BasicData& data) {
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
-    return RunVoOperation([&] {
+    return VoGuard([&] {
         if (VoCtrlGetSelfTargetCount(s, p) != 0) VO_CHECK(VoCtrlSetSelfTargetIndex(s, p, -1));
         else VO_CHECK(VoCtrlSetSelfIndex(s, p, -1, 0));
         fillBasicData(white, white, correlation, data);

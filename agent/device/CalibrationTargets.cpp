@@ -8,7 +8,6 @@
 #include "colour.h"
 #include "device/ColorVocabulary.h"
 #include "device/VoErrorException.h"
-#include "device/VoStatus.h"
 #include "voctl.h"
 
 namespace lx::orvane::device {
@@ -126,7 +125,7 @@ SelfCalibrationTargetV3 MakeSelfCalibrationTargetV3(const lx::TargetSetting& tar
 }
 
 int FillSelfCalTargetV5(const lx::TargetSetting& target, VoHandle h) {
-    return RunVoOperation([&] {
+    return VoGuard([&] {
         const std::string& brightness = target.Brightness.Type;
         VO_CHECK(VoCtrlSelfCalTargetV5SetLuminance(h, brightness == "Min"   ? 0.0
                                                       : brightness == "Max" ? 65535.0
