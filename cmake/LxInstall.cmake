@@ -52,7 +52,7 @@ if(TARGET ZadErizOzi)
   lx_library_version(ZadErizOzi ${LX_ICCPROF_VERSION})
 endif()
 # The rest carry the product's version.
-foreach(target lx_orvane lxcommon zup lxplatform lxsim colour)
+foreach(target lx_orvane lxcommon zup lxplatform lxsim colour lanx)
   if(TARGET ${target})
     lx_library_version(${target} ${LX_PRODUCT_VERSION})
   endif()
@@ -71,7 +71,8 @@ foreach(entry
     "torve|torve/include"
     "lxplatform|platform/include"
     "lxsim|sim/include"
-    "colour|")
+    "colour|"
+    "lanx|")
   string(REPLACE "|" ";" entry "${entry}")
   list(GET entry 0 target)
   list(GET entry 1 headers)
