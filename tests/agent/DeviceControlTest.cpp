@@ -129,8 +129,8 @@ TEST_F(DeviceControlTest, FactoryPicksTheClassFromTheCapabilities) {
 }
 
 TEST_F(DeviceControlTest, BaseOperationsAnswerNotSupported) {
-    Add(Preset::KVFlatSingle, "S1", "KV1101");
-    Poco::SharedPtr<MonitorControl> control = MonitorControl::create("S1", "KV1101");
+    Add(Preset::UnsupportSelf, "S1", "PX3302");
+    Poco::SharedPtr<MonitorControl> control = MonitorControl::create("S1", "PX3302");
     int a = 0, b = 0, c = 0;
     lx::orvane::data::RemoteCommand::Response command;
     lx::CalibrationModeResult result;
@@ -302,8 +302,8 @@ TEST_F(DeviceControlTest, RestorerWithoutACurrentModeRestoresNothing) {
 // ---- Base self-calibration slots ----
 
 TEST_F(DeviceControlTest, ClockGetsTheLocalTimeOnSelfCalibrationMonitorsOnly) {
-    Add(Preset::KVFlatSingle, "S1", "KV1101");
-    EXPECT_EQ(MonitorControl::create("S1", "KV1101")->setSelfCalibrationClock(), kVoFailure);
+    Add(Preset::UnsupportSelf, "S1", "PX3302");
+    EXPECT_EQ(MonitorControl::create("S1", "PX3302")->setSelfCalibrationClock(), kVoFailure);
     EXPECT_TRUE(Calls("VoCtrlSetSelfCalibrationClockTime").empty());
 
     Add(Preset::SelfCalibrationG5, "S2", "PX3301");

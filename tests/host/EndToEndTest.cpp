@@ -1,6 +1,6 @@
 // The real LXOrvane against the local management server: the first registration and report
 // round, the polling interval the server hands out, the next round, a monitor held by another
-// process, a second instance and the stop.
+// process, a second instance and the stop, and a flat model's reports.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -110,6 +110,28 @@ TEST_F(AgentEndToEnd, ARefusedRegistrationIsLoggedStoresNoConfigAndKeepsTheAgent
     EXPECT_FALSE(std::filesystem::exists(DataFolder() / "config.xml"));
     // The agent waits for its next round to try again.
     EXPECT_EQ(WaitExit(agent, 0ms), -1);
+    EXPECT_EQ(StopAgent(agent), 0);
+}
+
+TEST_F(AgentEndToEnd, AFlatModelIsReportedInDetailAndThenSimply) {
+    World("<LxSim>\n"
+          "  <Monitor preset=\"KVFlatSingle\" serial=\"40000004\" product=\"KV1101\"/>\n"
+          "  <Screen monitorSerial=\"40000004\" monitorProduct=\"KV1101\" x=\"0\" y=\"0\" width=\"1920\" "
+          "height=\"1080\"/>\n"
+          "</LxSim>\n");
+    ServerOptions().pollingInterval = "2";
+    const pid_t agent = StartAgent();
+    ASSERT_TRUE(WaitForItem("ClientReport:SimpleMonitorInfo:40000004", 2)) << Log();
+    std::vector<std::string> reports;
+    for (const std::string& item : Sequence())
+        if (item.find(":40000004") != std::string::npos) reports.push_back(item);
+    reports.resize(3);
+    EXPECT_EQ(reports, (std::vector<std::string>{"ClientReport:DetailMonitorInfo:40000004",
+                                                 "ClientReport:SimpleMonitorInfo:40000004",
+                                                 "ClientReport:SimpleMonitorInfo:40000004"}));
+    EXPECT_TRUE(Logged("[Information]\t<MonitorInfo> KV1101(40000004) Session succeed.")) << Log();
+    EXPECT_FALSE(Logged("Failed to get status.")) << Log();
+    EXPECT_FALSE(Logged("[Error]")) << Log();
     EXPECT_EQ(StopAgent(agent), 0);
 }
 
