@@ -68,6 +68,19 @@ std::string FailureText(Poco::Net::HTTPClientSession& session, std::exception_pt
     }
 }
 
+// At the process's exit, waits a little for exchange threads still letting their session go,
+// so that the TLS library is not torn down under them. Made on the first exchange, after the TLS
+// library was set up, so that it is destroyed before that library's own clean-up runs.
+void WaitForExchangeThreadsAtExit() {
+    struct Waiter {
+        ~Waiter() {
+            for (int i = 0; i < 500 && runningExchanges.load() > 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    static Waiter waiter;
+}
+
 int CeilSeconds(const Poco::Timespan& span) {
     return static_cast<int>((span.totalMilliseconds() + 999) / 1000);
 }
@@ -171,6 +184,7 @@ ClientSessionResult ClientSession::request(int connectMs, int sendMs, int receiv
     state_->waiting = true;
     state_->observer = this;
     try {
+        WaitForExchangeThreadsAtExit();
         ++runningExchanges;
         std::thread([state = state_, job = std::move(job)]() mutable {
             RunExchange(std::move(state), std::move(job));
