@@ -133,10 +133,10 @@ bool WindowExists(xcb_connection_t* c, xcb_window_t w) {
 // The process id the X server knows for the local client that created the window. The server
 // answers by the client part of the id alone, so a window gone meanwhile is asked about after.
 std::optional<int32_t> ResourcePid(xcb_connection_t* c, xcb_window_t w) {
-    xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    xcb_res_client_id_spec_t wanted{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     xcb_generic_error_t* error = nullptr;
     xcb_res_query_client_ids_reply_t* r =
-        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), &error);
+        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &wanted), &error);
     std::free(error);
     if (!r) return std::nullopt;
     std::optional<int32_t> pid;
