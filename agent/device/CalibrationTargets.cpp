@@ -228,8 +228,12 @@ void SetLStarTargetCurves(const std::array<double, 256>& table, lx::ProfileData&
     SetCurves(Curve("LStar", 0, table.data(), table.size()), data);
 }
 
+void SetLutTargetCurves(const double* values, std::size_t count, lx::ProfileData& data, const std::string& type) {
+    SetCurves(Curve(type, 0, values, count), data);
+}
+
 void SetLutTargetCurves(const std::array<double, 1024>& table, lx::ProfileData& data, const std::string& type) {
-    SetCurves(Curve(type, 0, table.data(), table.size()), data);
+    SetLutTargetCurves(table.data(), table.size(), data, type);
 }
 
 int HLGSystemGammaToIndex(unsigned gammaTimes100) {

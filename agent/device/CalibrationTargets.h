@@ -36,6 +36,8 @@ SelfCalibrationScheduleV2Record MakeSelfCalibrationScheduleV2(const lx::SelfCali
 // The same curve into red, green and blue, each marked present; values 0 below zero.
 void SetFormulaTargetCurves(double gamma, lx::ProfileData& data);
 void SetLStarTargetCurves(const std::array<double, 256>& table, lx::ProfileData& data);
+// The first `count` values of `values`, as a curve of that many points.
+void SetLutTargetCurves(const double* values, std::size_t count, lx::ProfileData& data, const std::string& type);
 void SetLutTargetCurves(const std::array<double, 1024>& table, lx::ProfileData& data, const std::string& type);
 
 // 100, 110 ... 150 -> 0 ... 5; any other value kVoFailure (0x80000000).

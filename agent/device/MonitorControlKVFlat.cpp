@@ -4,7 +4,7 @@
 
 #include "device/Adjustments.h"
 #include "device/ColorModeTables.h"
-#include "device/ModeSwitchWait.h"
+#include "device/MonitorWait.h"
 #include "lx/orvane/Logger.h"
 #include "voctl.h"
 

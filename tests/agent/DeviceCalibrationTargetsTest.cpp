@@ -180,6 +180,11 @@ TEST(DeviceCalibrationTargets, MeasurementAndTargetCurveIntegers) {
     EXPECT_EQ(data.RedTargetCurve.Type, "Lut24");
     EXPECT_EQ(data.RedTargetCurve.Lut.size(), 1024u);
     EXPECT_EQ(data.RedTargetCurve.Lut[1023], 1000000u);
+    // A front LUT of 256 entries keeps its own length.
+    SetLutTargetCurves(lut.data() + 768, 256, data, "Lut");
+    EXPECT_EQ(data.GreenTargetCurve.Type, "Lut");
+    ASSERT_EQ(data.GreenTargetCurve.Lut.size(), 256u);
+    EXPECT_EQ(data.GreenTargetCurve.Lut[255], 1000000u);
 }
 
 TEST(DeviceCalibrationTargets, HlgIndexAndSensorNames) {

@@ -4,7 +4,7 @@
 
 #include "DeviceFixture.h"
 #include "device/ColorModeTables.h"
-#include "device/ModeSwitchWait.h"
+#include "device/MonitorWait.h"
 #include "device/MonitorControl.h"
 #include "device/VoErrorException.h"
 
@@ -39,11 +39,13 @@ protected:
         Add(Preset::KVFlatSingle, "K1", "KV1101");
         control_ = MonitorControl::create("K1", "KV1101");
         ASSERT_FALSE(control_.isNull());
-        previousWait_ = SetModeSwitchWait([this] { ++waits_; });
+        previousWait_ = SetMonitorWait([this](std::chrono::milliseconds duration) {
+            if (duration == kModeSwitchWait) ++waits_;
+        });
         lxsim::World::clearJournal();
     }
     void TearDown() override {
-        SetModeSwitchWait(previousWait_);
+        SetMonitorWait(previousWait_);
         DeviceTest::TearDown();
     }
     static lx::MonitorConfiguration Configuration(const std::vector<lx::ColorModeSettingsObject>& entries,
@@ -63,7 +65,7 @@ protected:
     }
 
     Poco::SharedPtr<MonitorControl> control_;
-    std::function<void()> previousWait_;
+    MonitorWaitFunction previousWait_;
     int waits_ = 0;
 };
 

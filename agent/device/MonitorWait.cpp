@@ -1,4 +1,4 @@
-#include "device/ModeSwitchWait.h"
+#include "device/MonitorWait.h"
 
 #include <mutex>
 #include <thread>
@@ -12,27 +12,29 @@ std::mutex& WaitMutex() {
     return mutex;
 }
 
-std::function<void()>& Replacement() {
-    static std::function<void()> wait;
+MonitorWaitFunction& Replacement() {
+    static MonitorWaitFunction wait;
     return wait;
 }
 
 }  // namespace
 
-void WaitAfterModeSwitch() {
-    std::function<void()> wait;
+void MonitorWait(std::chrono::milliseconds duration) {
+    MonitorWaitFunction wait;
     {
         std::lock_guard<std::mutex> lock(WaitMutex());
         wait = Replacement();
     }
     if (wait) {
-        wait();
+        wait(duration);
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(duration);
 }
 
-std::function<void()> SetModeSwitchWait(std::function<void()> wait) {
+void WaitAfterModeSwitch() { MonitorWait(kModeSwitchWait); }
+
+MonitorWaitFunction SetMonitorWait(MonitorWaitFunction wait) {
     std::lock_guard<std::mutex> lock(WaitMutex());
     std::swap(Replacement(), wait);
     return wait;
