@@ -1,7 +1,6 @@
 // The G5 monitors: a calibration slot per calibration code, selected with sub-slot 0.
 #include "device/MonitorControlSelfCalibrationG5.h"
 
-#include "device/MonitorWait.h"
 #include "device/SelfCalibrationCore.h"
 #include "voctl.h"
 
@@ -78,10 +77,7 @@ int MonitorControlSelfCalibrationG5::preProcess(const data::RemoteCommand::Respo
             store.writeTarget(target);
             if (on) store.writeTime(ForceExecutionTime(command));
         }
-        enable.set(EnableList::kStandard, true);
-        ResetStandardSlot(store, command);
-        store.writeEnableList(enable);
-        store.writeSchedule(command.MonitorConfiguration.value.SelfCalibrationSchedule.value);
+        FinishPreparation(store, command, enable);
         return 0;
     });
 }
@@ -91,26 +87,16 @@ int MonitorControlSelfCalibrationG5::postProcess(const data::RemoteCommand::Resp
     PostProcessPlan plan;
     plan.store = &store;
     plan.entry = [&](const lx::ColorModeSettingsObject& entry, PostProcessState& state) {
-        const int index = static_cast<int>(entry.Index.value);
-        const int code = indexToFineContrast(index);
-        if (code == -1) return;
-        MarkSkip(state.skip, index, entry.Availability.value);
-        VO_CHECK(setColorModeName(entry.Name.value, index));
-        if (entry.Type.value == "Calibration" && IsCalibrationCode(code)) {
+        FineContrastPostProcessEntry(*this, entry, state, [&](int code) {
             // Adoption: a slot the agent prepared becomes 60000.
             store.select({code, 0});
             TargetRecord target = store.readTarget();
-            if (target.id() == kTargetPrepared) {
-                SwitchFineContrast(*this, code);
-                target.setId(kTargetAdopted);
-                store.writeTarget(target);
-                ClearSixColours(*this, false);
-            }
-            VO_CHECK(VoCtrlSave(store.serial(), store.product(), 0));
-        } else {
-            ApplyFineContrastSetting(*this, code, entry);
-        }
-        VO_CHECK(VoCtrlSave(store.serial(), store.product(), 1));
+            if (target.id() != kTargetPrepared) return;
+            SwitchFineContrast(*this, code);
+            target.setId(kTargetAdopted);
+            store.writeTarget(target);
+            ClearSixColours(*this, false);
+        });
     };
     return RunPostProcess(*this, command, plan);
 }
@@ -134,27 +120,11 @@ int MonitorControlSelfCalibrationG5::getSelfCalibrationStatus(int* status, int* 
 int MonitorControlSelfCalibrationG5::createCalibrationModeResult(const lx::MonitorConfiguration& configuration,
                                                                  const lx::CorrelationInfo& correlation,
                                                                  lx::CalibrationModeResult& out, int* detail) {
-    const SlotStore store = Store(*this);
-    const lx::ColorModeSettings& settings = configuration.ColorModeSettings.value;
-    return BuildCalibrationModeResult(*this, [&] {
-        for (int code : kCalibrationCodes) {
-            store.select({code, 0});
-            const unsigned index = static_cast<unsigned>(fineContrastToIndex(code));
-            const lx::ColorModeSettingsObject* entry = FirstEntryOf(settings, index);
-            if (entry == nullptr || entry->Availability.value == 0) continue;
-            const TargetRecord target = store.readTarget();
-            if (target.id() != kTargetAdopted) {
-                if (detail) *detail = kDetailModeLeftOut;
-                continue;
-            }
-            // The mode is switched before its records are read.
-            SwitchFineContrast(*this, code);
-            CalibrationStyle style;
-            style.completeResultXYZ = true;
-            AppendObject(out, CalibrationModeObject(*this, store, {code, 0}, index, target, nullptr, correlation, style));
-        }
-        AppendFineContrastStandardModes(*this, settings, out);
-    });
+    // The mode is switched before the records are read; the result carries chromaticities only.
+    CalibrationStyle style;
+    style.switchFirst = true;
+    style.completeResultXYZ = true;
+    return FineContrastCalibrationModeResult(*this, 0, configuration, correlation, out, detail, style);
 }
 
 bool MonitorControlSelfCalibrationG5::hasSelfCalibrationTarget(int targetId, bool all) {
