@@ -14,8 +14,6 @@
 
 namespace lx::orvane::api {
 
-namespace {
-
 std::string MonitorName(const data::RemoteCommand::Response& record) {
     return Poco::format("%s(%s)", record.MonitorProduct.value, record.MonitorSerial.value);
 }
@@ -26,6 +24,8 @@ Poco::SharedPtr<device::MonitorControl> RequireControl(const data::RemoteCommand
     if (control.isNull()) throw Poco::NullPointerException("No monitor control for this monitor.");
     return control;
 }
+
+namespace {
 
 bool SameAssets(const lx::AssetInfo& a, const lx::AssetInfo& b) {
     return a.Asset1.value == b.Asset1.value && a.Asset2.value == b.Asset2.value && a.Asset3.value == b.Asset3.value &&

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <Poco/SharedPtr.h>
+
 #include "exchange/CommandBase.h"
 
 namespace lx::orvane::device {
@@ -46,6 +48,13 @@ public:
 // when the element is not terminated.
 std::string SpliceAssetInfo(const std::string& stored, const std::string& assetInfoElement,
                             const std::string& wholeDocument);
+
+// The record's monitor as the log lines name it: "product(serial)".
+std::string MonitorName(const data::RemoteCommand::Response& record);
+
+// The control object of the record's monitor; Poco::NullPointerException when the monitor
+// belongs to no known class.
+Poco::SharedPtr<device::MonitorControl> RequireControl(const data::RemoteCommand::Response& record);
 
 // A printed element without its one trailing line feed (and the carriage return before it).
 std::string WithoutTrailingNewline(std::string text);
