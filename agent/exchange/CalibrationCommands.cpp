@@ -7,6 +7,7 @@
 #include "base/AgentSettings.h"
 #include "device/ColorVocabulary.h"
 #include "device/MonitorControl.h"
+#include "device/MonitorProfiles.h"
 #include "device/MonitorWait.h"
 #include "exchange/InfoCommands.h"
 #include "exchange/Notifications.h"
@@ -127,6 +128,11 @@ void AdoptJob(device::MonitorControl& control, const data::RemoteCommand::Respon
 
     VO_CHECK(control.writeAdjustmentData(info.ToXMLString(true)));
     Post(new MonitorInfoXMLChangeNotification(serial, product));
+    // A failure here fails the command; the document stays written.
+    if (GetAgentSettings().EnableProfileCreation.value) {
+        const lx::ColorModeSettings settings = info.MonitorConfiguration.value.ColorModeSettings.value;
+        device::CreateMonitorProfiles(serial, product, settings, calibration);
+    }
 }
 
 }  // namespace

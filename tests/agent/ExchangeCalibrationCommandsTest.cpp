@@ -1,6 +1,8 @@
 // The pre-process, post-process and cancel commands: their monitor steps under the
 // self-calibration lock, the stored document's edits, the notifications and the result records,
 // over simulated monitors and controls whose job steps the test decides.
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -66,6 +68,19 @@ private:
 
 class CalibrationCommands : public ExchangeCommandSets {
 protected:
+    void SetUp() override {
+        ExchangeCommandSets::SetUp();
+        std::filesystem::create_directories(profiles_);
+        lx::orvane::GetAgentSettings().ProfileDirectory.Set(profiles_.string());
+    }
+    // The names in the profile folder, sorted.
+    std::vector<std::string> Profiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(profiles_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     // A one-record reply for the monitor.
     static std::unique_ptr<ClientReportResponse> JobReply(const std::string& serial, const std::string& product,
                                                           const std::string& command, const std::string& extra = {},
@@ -77,6 +92,8 @@ protected:
     static lx::orvane::data::RemoteCommand::Response& First(ClientReportResponse& reply) {
         return *reply.RemoteCommand.Responses[0];
     }
+
+    std::filesystem::path profiles_ = root_ / "icc";
 };
 
 // A stored document whose configuration carries the two elements a cancel edits, between others
@@ -392,6 +409,37 @@ TEST_F(CalibrationCommands, PostProcessOnAFlatModelThroughItsCommand) {
                                                     "MonitorInfoXMLChangeNotification 40000004",
                                                     "PostProcessExecuteNotification 40000004 0"}));
     EXPECT_EQ(notes.postProcessXml, Stored(kFlat, "KV1101"));
+    // A profile per available standard mode with a policy, and the current mode's copy.
+    const std::vector<std::string> profiles = Profiles();
+    ASSERT_EQ(profiles.size(), 3u);
+    for (const std::string& name : profiles) EXPECT_EQ(name.rfind("KV1101(40000004)_LX_", 0), 0u) << name;
+}
+
+TEST_F(CalibrationCommands, PostProcessWithoutProfileCreationWritesTheDocumentOnly) {
+    lx::orvane::GetAgentSettings().EnableProfileCreation.Set(false);
+    Store(kFlat, "KV1101", PostStored(0));
+    auto reply = JobReply(kFlat, "KV1101", "6", Fixture("configuration-flat.xml"));
+    PostProcessCommand command(reply.get(), &First(*reply));
+    ASSERT_TRUE(command.execute());
+    EXPECT_EQ(command.result, 0);
+    EXPECT_EQ(Parsed(Stored(kFlat, "KV1101")).MonitorConfiguration.value.Name.value, "Office");
+    EXPECT_TRUE(Profiles().empty());
+}
+
+TEST_F(CalibrationCommands, PostProcessWhoseProfilesCannotBeMadeFailsAfterTheWrite) {
+    // The profile folder would have to be made below a file.
+    std::ofstream(root_ / "plain-file") << "x";
+    lx::orvane::GetAgentSettings().ProfileDirectory.Set((root_ / "plain-file" / "icc").string());
+    Store(kFlat, "KV1101", PostStored(0));
+    NotificationLog notes;
+    auto reply = JobReply(kFlat, "KV1101", "6", Fixture("configuration-flat.xml"));
+    PostProcessCommand command(reply.get(), &First(*reply));
+    ASSERT_TRUE(command.execute());
+    EXPECT_EQ(command.result, lx::orvane::kVoFailure);
+    EXPECT_EQ(command.report->CommandResult.value, 0x40000001u);
+    EXPECT_EQ(Parsed(Stored(kFlat, "KV1101")).MonitorConfiguration.value.Name.value, "Office");
+    EXPECT_EQ(notes.seen, (std::vector<std::string>{"MonitorInfoXMLChangeNotification 40000004"}));
+    EXPECT_TRUE(Logged("[Error]\t<PostProcess> KV1101(40000004) Command failed."));
 }
 
 TEST_F(CalibrationCommands, PostProcessFailuresWriteNothingAndHandTheDocumentOn) {
