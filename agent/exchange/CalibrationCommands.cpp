@@ -138,19 +138,10 @@ void AdoptJob(device::MonitorControl& control, const data::RemoteCommand::Respon
 }  // namespace
 
 std::string ReplaceXmlElement(const std::string& text, const std::string& name, const std::string& replacement) {
-    const std::size_t start = text.find("<" + name);
-    if (start == std::string::npos) return text;
-    const std::string endTag = "</" + name + ">";
-    std::size_t end = text.find(endTag, start);
-    if (end != std::string::npos) {
-        end += endTag.size();
-    } else {
-        end = text.find("/>", start);
-        // Not well formed: where the element ends cannot be told, so nothing is replaced.
-        if (end == std::string::npos) return text;
-        end += 2;
-    }
-    return text.substr(0, start) + replacement + text.substr(end);
+    const XmlElementSpan span = FindXmlElement(text, name);
+    // Absent, or not well formed: where the element ends cannot be told, so nothing is replaced.
+    if (span.start == std::string::npos || span.end == std::string::npos) return text;
+    return text.substr(0, span.start) + replacement + text.substr(span.end);
 }
 
 // ---- Pre-process ----

@@ -43,21 +43,27 @@ std::string WithoutTrailingNewline(std::string text) {
     return text;
 }
 
+XmlElementSpan FindXmlElement(const std::string& text, const std::string& name) {
+    XmlElementSpan span{text.find("<" + name), std::string::npos};
+    if (span.start == std::string::npos) return span;
+    const std::string endTag = "</" + name + ">";
+    const std::size_t endTagAt = text.find(endTag, span.start);
+    if (endTagAt != std::string::npos) {
+        span.end = endTagAt + endTag.size();
+    } else {
+        const std::size_t closeAt = text.find("/>", span.start);
+        if (closeAt != std::string::npos) span.end = closeAt + 2;
+    }
+    return span;
+}
+
 std::string SpliceAssetInfo(const std::string& stored, const std::string& assetInfoElement,
                             const std::string& wholeDocument) {
-    const std::size_t start = stored.find("<AssetInfo");
-    if (start == std::string::npos) return wholeDocument;
-    static const std::string kEndTag = "</AssetInfo>";
-    std::size_t end = stored.find(kEndTag, start);
-    if (end != std::string::npos) {
-        end += kEndTag.size();
-    } else {
-        end = stored.find("/>", start);
-        // A document that is not well formed: which text the element ends at cannot be told.
-        if (end == std::string::npos) VO_FAIL("The stored AssetInfo element has no end.");
-        end += 2;
-    }
-    return stored.substr(0, start) + assetInfoElement + stored.substr(end);
+    const XmlElementSpan span = FindXmlElement(stored, "AssetInfo");
+    if (span.start == std::string::npos) return wholeDocument;
+    // A document that is not well formed: which text the element ends at cannot be told.
+    if (span.end == std::string::npos) VO_FAIL("The stored AssetInfo element has no end.");
+    return stored.substr(0, span.start) + assetInfoElement + stored.substr(span.end);
 }
 
 bool AssetInfoCommand::onExecute(ClientReportResponse* reply, data::RemoteCommand::Response* command) {

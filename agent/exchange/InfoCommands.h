@@ -42,6 +42,16 @@ public:
     bool onExecute(ClientReportResponse* context, data::RemoteCommand::Response* record) override;
 };
 
+// Where the element `name` stands in a text, by a plain search: start at the first "<name" (a
+// longer name with the same beginning matches too; npos when there is none), end just after the
+// first "</name>" at or after it, else after the first "/>" at or after it (npos when neither
+// follows: a text that is not well formed).
+struct XmlElementSpan {
+    std::size_t start;
+    std::size_t end;
+};
+XmlElementSpan FindXmlElement(const std::string& text, const std::string& name);
+
 // The stored document with the AssetInfo element (from "<AssetInfo" to the end of the first
 // "</AssetInfo>" after it, else of the first "/>") replaced by the printed element, or the whole
 // printed document when the stored one has no AssetInfo. Throws VoErrorException (kVoFailure)
