@@ -4,6 +4,7 @@
 #include <Poco/Format.h>
 #include <Poco/NotificationCenter.h>
 
+#include "base/LogLine.h"
 #include "device/ColorVocabulary.h"
 #include "device/MonitorControl.h"
 #include "exchange/CommandFactory.h"
@@ -15,7 +16,7 @@
 namespace lx::orvane::api {
 
 std::string MonitorName(const data::RemoteCommand::Response& record) {
-    return Poco::format("%s(%s)", record.MonitorProduct.value, record.MonitorSerial.value);
+    return Poco::format("%s(%s)", OneLineText(record.MonitorProduct.value), OneLineText(record.MonitorSerial.value));
 }
 
 Poco::SharedPtr<device::MonitorControl> RequireControl(const data::RemoteCommand::Response& record) {

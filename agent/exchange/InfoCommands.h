@@ -59,7 +59,7 @@ XmlElementSpan FindXmlElement(const std::string& text, const std::string& name);
 std::string SpliceAssetInfo(const std::string& stored, const std::string& assetInfoElement,
                             const std::string& wholeDocument);
 
-// The record's monitor as the log lines name it: "product(serial)".
+// The record's monitor as the log lines name it: "product(serial)", each as one line of text.
 std::string MonitorName(const data::RemoteCommand::Response& record);
 
 // The control object of the record's monitor; Poco::NullPointerException when the monitor

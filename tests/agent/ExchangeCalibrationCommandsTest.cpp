@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -278,6 +279,38 @@ TEST_F(CalibrationCommands, PreProcessStartsTheStateAfterAnAcceptedReportExceptO
         ASSERT_TRUE(lxsim::World::monitor(c.serial, c.product, &m));
         EXPECT_EQ(m.selfCal.lastStateSet, c.state);
     }
+}
+
+// An observer that fails on every notification.
+class FailingObserver {
+public:
+    FailingObserver() { Poco::NotificationCenter::defaultCenter().addObserver(observer()); }
+    ~FailingObserver() { Poco::NotificationCenter::defaultCenter().removeObserver(observer()); }
+    void on(Poco::Notification* raw) {
+        Poco::AutoPtr<Poco::Notification> n(raw);
+        throw std::runtime_error("observer failed");
+    }
+
+private:
+    Poco::Observer<FailingObserver, Poco::Notification> observer() {
+        return Poco::Observer<FailingObserver, Poco::Notification>(*this, &FailingObserver::on);
+    }
+};
+
+TEST_F(CalibrationCommands, AnAnnouncementThatCannotBePostedIsLogged) {
+    auto reply = JobReply(kG5, "PX3301", "5");
+    PreProcessCommand pre(reply.get(), &First(*reply));
+    PostProcessCommand post(reply.get(), &First(*reply));
+    FailingObserver failing;
+    EXPECT_TRUE(pre.willExecute());
+    EXPECT_TRUE(pre.didExecute());
+    EXPECT_TRUE(post.willExecute());
+    EXPECT_TRUE(post.didExecute());
+    for (const char* what : {"<PreProcess> PX3301(10000001) Failed to post notification of WillPreProcess.",
+                             "<PreProcess> PX3301(10000001) Failed to post notification of PreProcess.",
+                             "<PostProcess> PX3301(10000001) Failed to post notification of WillPostProcess.",
+                             "<PostProcess> PX3301(10000001) Failed to post notification of PostProcess."})
+        EXPECT_TRUE(Logged(std::string("[Error]\t") + what)) << what;
 }
 
 // ---- Post-process ----
