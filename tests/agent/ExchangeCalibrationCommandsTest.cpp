@@ -516,31 +516,33 @@ TEST_F(CalibrationCommands, PostProcessFailuresWriteNothingAndHandTheDocumentOn)
 // ---- Through command set B ----
 
 TEST_F(CalibrationCommands, AFailedSetBReportCancelsEachRecordThenEndsTheJobs) {
+    // The flat model: its post-process writes the document, its cancels fail and write nothing.
     const std::vector<std::pair<const char*, Reply>> triggers = {
         {"connection closed", Reply::CloseWithoutReply()},
         {"html reply", Reply::Xml("<html><body>busy</body></html>")},
     };
     for (const auto& [name, answer] : triggers) {
         SCOPED_TRACE(name);
-        Store(kG5, "PX3301", kCancelStored);
-        server_.scriptReport(LocalServer::CommandSetBReport, kG5, "PX3301", answer);
-        lxsim::World::clearJournal();
+        Store(kFlat, "KV1101", PostStored(0));
+        server_.scriptReport(LocalServer::CommandSetBReport, kFlat, "KV1101", answer);
         NotificationLog notes;
-        auto reply = SetReply("CommandSetB", kG5, "PX3301",
-                              {Record("6", "P-6", Fixture("configuration-g5.xml")),
-                               Record("5", "P-5", Fixture("configuration-g5.xml"))});
+        auto reply = SetReply("CommandSetB", kFlat, "KV1101",
+                              {Record("6", "P-6", Fixture("configuration-flat.xml")),
+                               Record("5", "P-5", Fixture("configuration-flat.xml"))});
+        const size_t cancelsBefore = static_cast<size_t>(CountLogged("[Error]\t<Cancel> KV1101(40000004) Command failed."));
         EXPECT_FALSE(RunB(*reply));
-        // The two jobs, then a cancel per record, each under the lock.
-        EXPECT_EQ(Calls("VoCtrlLockSelfCalibration", kG5), 4u);
-        EXPECT_EQ(Calls("VoCtrlUnlockSelfCalibration", kG5), 4u);
-        EXPECT_TRUE(SelfCalibrationLockFree(kG5, "PX3301"));
+        for (const auto& record : reply->RemoteCommand.Responses) EXPECT_EQ(record->Command.value, 1u);
+        EXPECT_EQ(static_cast<size_t>(CountLogged("[Error]\t<Cancel> KV1101(40000004) Command failed.")),
+                  cancelsBefore + 2);
+        // The jobs' ends come after the cancels.
         EXPECT_EQ(notes.seen, (std::vector<std::string>{
-                                  "WillPreProcessExecuteNotification 10000001",
-                                  "WillPostProcessExecuteNotification 10000001",
-                                  "PreProcessExecuteNotification 10000001 " + std::to_string(kNotSupported),
-                                  "PostProcessExecuteNotification 10000001 " + std::to_string(kNotSupported)}));
+                                  "WillPreProcessExecuteNotification 40000004",
+                                  "WillPostProcessExecuteNotification 40000004",
+                                  "MonitorInfoXMLChangeNotification 40000004",
+                                  "PreProcessExecuteNotification 40000004 " + std::to_string(kNotSupported),
+                                  "PostProcessExecuteNotification 40000004 0"}));
+        EXPECT_EQ(notes.postProcessXml, Stored(kFlat, "KV1101"));
     }
-    EXPECT_EQ(CountLogged("[Error]\t<Cancel> PX3301(10000001) Command failed."), 4);
 }
 
 TEST_F(CalibrationCommands, ASelfCalibrationErrorCancelsTheJobAndReportsOnlyTheStatus) {
