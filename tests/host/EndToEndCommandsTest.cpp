@@ -48,11 +48,7 @@ TEST_F(AgentCommandsEndToEnd, APreProcessWhoseReportGetsAnHtmlReplyIsCancelled) 
 }
 
 TEST_F(AgentCommandsEndToEnd, AFlatModelsPostProcessWritesItsDocumentAndProfiles) {
-    World("<LxSim>\n"
-          "  <Monitor preset=\"KVFlatSingle\" serial=\"40000004\" product=\"KV1101\"/>\n"
-          "  <Screen monitorSerial=\"40000004\" monitorProduct=\"KV1101\" x=\"0\" y=\"0\" width=\"1920\" "
-          "height=\"1080\"/>\n"
-          "</LxSim>\n");
+    World(OneFlatMonitor());
     ServerOptions().pollingInterval = "2";
     const std::string asset = server::AssetInfoXml({"Room 4"});
     Server().scriptReport(LocalServer::MonitorReport, "40000004", "KV1101",
