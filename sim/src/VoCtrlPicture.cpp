@@ -130,24 +130,26 @@ int VoCtrlGetAsicMatrix32(ID, double* matrix) {
     return VOCTL_OK;
 }
 
-// The gain of a channel (1..3) in the range's units: the row sum of the middle matrix.
+// The gain of a channel (0 red, 1 green, 2 blue) in the range's units: the row sum of the
+// middle matrix.
 int VoCtrlGetGain(ID, int channel, int* gain) {
     VO_STATUS(Args(channel));
     VO_OUT(gain);
     const auto& matrices = Current(m).matrices;
-    if (channel < 1 || channel > 3 || matrices.empty()) return kFail;
+    if (channel < 0 || channel > 2 || matrices.empty()) return kFail;
     const auto& middle = matrices[(matrices.size() - 1) / 2];
-    const size_t row = static_cast<size_t>(channel - 1) * 3;
+    const size_t row = static_cast<size_t>(channel) * 3;
     const double sum = middle[row] + middle[row + 1] + middle[row + 2];
     *gain = static_cast<int>(std::lround(sum * m->ranges.gainHigh));
     return VOCTL_OK;
 }
 
-int VoCtrlGetRangeGain(ID, int* low, int* high) {
+// The upper limit first: a gain divided by (a - b) is its fraction of the range.
+int VoCtrlGetRangeGain(ID, int* a, int* b) {
     VO_STATUS("");
-    VO_OUT(low && high);
-    *low = m->ranges.gainLow;
-    *high = m->ranges.gainHigh;
+    VO_OUT(a && b);
+    *a = m->ranges.gainHigh;
+    *b = m->ranges.gainLow;
     return VOCTL_OK;
 }
 

@@ -117,11 +117,7 @@ TEST_F(AgentEndToEnd, ARefusedRegistrationIsLoggedStoresNoConfigAndKeepsTheAgent
 }
 
 TEST_F(AgentEndToEnd, AFlatModelIsReportedInDetailAndThenSimply) {
-    World("<LxSim>\n"
-          "  <Monitor preset=\"KVFlatSingle\" serial=\"40000004\" product=\"KV1101\"/>\n"
-          "  <Screen monitorSerial=\"40000004\" monitorProduct=\"KV1101\" x=\"0\" y=\"0\" width=\"1920\" "
-          "height=\"1080\"/>\n"
-          "</LxSim>\n");
+    World(OneFlatMonitor());
     ServerOptions().pollingInterval = "2";
     const pid_t agent = StartAgent();
     ASSERT_TRUE(WaitForItem("ClientReport:SimpleMonitorInfo:40000004", 2)) << Log();
