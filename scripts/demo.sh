@@ -4,16 +4,18 @@
 # free loopback port, lays out a temporary data root (Connection.xml pointing at that server,
 # three simulated monitors of different classes), runs LXOrvane for a short while with a polling
 # interval of a few seconds handed out by the server, which answers some monitor reports with
-# command sets (demo-commands.xml), stops it with SIGTERM and prints what the server received (the
-# command-set reports with their result records) and the agent's log.
+# command sets (demo-commands.xml: a calibration job on the V5 monitor, asset information on the
+# G5, an upload on the self-correction monitor), stops it with SIGTERM and prints what the server
+# received (the command-set reports with their result records), the profiles made, the asset
+# information the last "CommandSetB" report carried and the agent's log.
 #
-# LX_DEMO_SECONDS (default 12) sets how long the agent runs; LX_DEMO_KEEP=1 keeps the data root;
+# LX_DEMO_SECONDS (default 30, what the job needs) sets how long the agent runs; LX_DEMO_KEEP=1 keeps the data root;
 # LX_DEMO_BUILD names the build folder (default build-demo); LX_DEMO_NO_BUILD=1 uses it as it is.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/local-run.sh"
 build=${LX_DEMO_BUILD:-$top/build-demo}
-seconds=${LX_DEMO_SECONDS:-12}
+seconds=${LX_DEMO_SECONDS:-30}
 
 if [ "${LX_DEMO_NO_BUILD:-0}" != 1 ]; then
   "$top/scripts/setup.sh"
@@ -35,10 +37,35 @@ trap 'lx_end_run "$root" "${LX_DEMO_KEEP:-0}"' EXIT
 lx_data_root "$root"
 data=$LX_DATA
 
-# The command sets the server hands out: asset information for the G5 monitor, an upload of the
-# self-correction monitor's information, the V5 monitor's self-calibration status.
-cat > "$root/demo-commands.xml" <<'XML'
+# The command sets the server hands out. The V5 monitor's calibration job: asset information and
+# the pre-process (the job prepared, to run now) answer its first report, its next report gets
+# its self-calibration status asked (set A), whose report is answered with the post-process, and a
+# later report gets asset information again. Asset information for the G5 monitor, an upload of
+# the self-correction monitor's information.
+configuration=$(cat "$top/tests/data/exchange/configuration-v5.xml")
+now=$(date '+%Y-%m-%d %H:%M:%S')
+cat > "$root/demo-commands.xml" <<XML
 <Commands>
+  <Monitor serial="20000002" product="PX3306">
+    <CommandSet type="CommandSetB">
+      <Record><Command>2</Command><RemoteIDCode>DEMO-V5-ASSET</RemoteIDCode>
+        <AssetInfo Version="1" MinorVersion="0"><Asset1>Grading suite</Asset1></AssetInfo></Record>
+      <Record><Command>5</Command><RemoteIDCode>DEMO-V5-PRE</RemoteIDCode>
+        <ForceExecutionDate>$now</ForceExecutionDate>
+$configuration
+      </Record>
+    </CommandSet>
+    <CommandSet type="CommandSetA"><Record><Command>4</Command><RemoteIDCode>DEMO-V5-STATUS</RemoteIDCode></Record></CommandSet>
+    <CommandSet type="CommandSetB" answers="CommandSetA">
+      <Record><Command>6</Command><RemoteIDCode>DEMO-V5-POST</RemoteIDCode>
+$configuration
+      </Record>
+    </CommandSet>
+    <CommandSet type="CommandSetB">
+      <Record><Command>2</Command><RemoteIDCode>DEMO-V5-ASSET-2</RemoteIDCode>
+        <AssetInfo Version="1" MinorVersion="0"><Asset1>Grading suite</Asset1><Asset2>Bay 2</Asset2></AssetInfo></Record>
+    </CommandSet>
+  </Monitor>
   <Monitor serial="10000001" product="PX3301">
     <CommandSet type="CommandSetB">
       <Record><Command>2</Command><RemoteIDCode>DEMO-ASSET</RemoteIDCode>
@@ -47,9 +74,6 @@ cat > "$root/demo-commands.xml" <<'XML'
   </Monitor>
   <Monitor serial="30000003" product="PX2701">
     <CommandSet type="CommandSetB"><Record><Command>3</Command><RemoteIDCode>DEMO-UPLOAD</RemoteIDCode></Record></CommandSet>
-  </Monitor>
-  <Monitor serial="20000002" product="PX3306">
-    <CommandSet type="CommandSetA"><Record><Command>4</Command><RemoteIDCode>DEMO-STATUS</RemoteIDCode></Record></CommandSet>
   </Monitor>
 </Commands>
 XML
@@ -79,6 +103,12 @@ cat "$root/server.log"
 echo
 echo "== the command-set reports' result records (command/RemoteIDCode=result, entries)"
 grep -a "records: " "$root/server.log" | sed 's/^.* Monitor=/  /' || echo "(none)"
+echo
+echo "== the profiles made in the profile folder ($root/icc)"
+ls -1 "$root/icc" 2>/dev/null | sed 's/^/  /' | grep . || echo "  (none)"
+echo
+echo "== the asset information the last CommandSetB report carried in its MonitorStore"
+grep -a "stored AssetInfo:" "$root/server.log" | tail -n 1 | sed 's/^ *stored AssetInfo:/ /' | grep . || echo "  (none)"
 echo
 echo "== config.xml (the registration the agent stored)"
 cat "$data/config.xml" 2>/dev/null || echo "(none)"

@@ -80,14 +80,27 @@ constexpr int32_t kAgentErrorMonitorOff = 70100;
 constexpr uint32_t kSelfCalibrationNotExecuted = 0x40000002u;
 constexpr uint32_t kSelfCalibrationError = 0x40000003u;
 constexpr uint32_t kSelfCalibrationCanceled = 0x40000004u;
+// A cancel that the monitor refused (the job was already adopted) or that found nothing to cancel.
+constexpr uint32_t kCommandResultCancelRefused = 0x40000004u;
+constexpr uint32_t kCommandResultNothingToCancel = 0x40000005u;
 // No monitor-information document is stored (asset information, upload).
 constexpr uint32_t kCommandResultNoMonitorInfo = 0x40000006u;
 constexpr int32_t kAgentErrorNoMonitorInfo = 70030;
+// Detail codes of the self-calibration jobs, reported as ("LXNetError", code): a prepared job
+// whose standard result is already 0, a job already adopted, nothing to cancel, a calibrated
+// mode left out of the calibration-mode result.
+constexpr int32_t kAgentErrorStandardResultZero = 70001;
+constexpr int32_t kAgentErrorJobAdopted = 70002;
+constexpr int32_t kAgentErrorNothingToCancel = 70004;
+constexpr int32_t kAgentErrorModeLeftOut = 70005;
 
 // Log tags of the commands and the command-set tasks.
 constexpr const char* kTagAssetInfo = "<AssetInfo> ";
 constexpr const char* kTagUploadMonitorInfo = "<UploadMonitorInfo> ";
 constexpr const char* kTagSelfCalibrationStatus = "<SelfCalibrationStatus> ";
+constexpr const char* kTagPreProcess = "<PreProcess> ";
+constexpr const char* kTagPostProcess = "<PostProcess> ";
+constexpr const char* kTagCancel = "<Cancel> ";
 constexpr const char* kTagCommand = "<Command> ";
 constexpr const char* kTagCommandSetATask = "<CommandSetATask> ";
 constexpr const char* kTagCommandSetBTask = "<CommandSetBTask> ";

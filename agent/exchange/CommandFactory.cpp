@@ -1,5 +1,6 @@
 #include "exchange/CommandFactory.h"
 
+#include "exchange/CalibrationCommands.h"
 #include "exchange/InfoCommands.h"
 #include "exchange/SimpleCommands.h"
 
@@ -12,6 +13,8 @@ std::unique_ptr<ClientReportCommand> CreateClientReportCommand(ClientReportRespo
         case data::kCommandCancel: return CreateCancelCommand(context, record);
         case data::kCommandAssetInfo: return std::make_unique<AssetInfoCommand>(context, record);
         case data::kCommandUploadMonitorInfo: return std::make_unique<UploadMonitorInfoCommand>(context, record);
+        case data::kCommandPreProcess: return std::make_unique<PreProcessCommand>(context, record);
+        case data::kCommandPostProcess: return std::make_unique<PostProcessCommand>(context, record);
         default: return std::make_unique<NullCommand>(context, record);
     }
 }
@@ -25,7 +28,7 @@ std::unique_ptr<ClientReportCommand> CreateCommandSetACommand(ClientReportRespon
 
 std::unique_ptr<ClientReportCommand> CreateCancelCommand(ClientReportResponse* context,
                                                          data::RemoteCommand::Response* record) {
-    return std::make_unique<NullCommand>(context, record);
+    return std::make_unique<CancelCommand>(context, record);
 }
 
 }  // namespace lx::orvane::api

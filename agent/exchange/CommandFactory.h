@@ -6,8 +6,9 @@
 
 namespace lx::orvane::api {
 
-// The command of a command-set B record, by its Command number: 2 asset information, 3 upload
-// of the monitor information; any other number a NullCommand (never empty). Neither argument is
+// The command of a command-set B record, by its Command number: 1 cancel, 2 asset information,
+// 3 upload of the monitor information, 5 pre-process, 6 post-process; any other number a
+// NullCommand (never empty). Neither argument is
 // owned by the command.
 std::unique_ptr<ClientReportCommand> CreateClientReportCommand(ClientReportResponse* context,
                                                                data::RemoteCommand::Response* record);
@@ -17,8 +18,7 @@ std::unique_ptr<ClientReportCommand> CreateClientReportCommand(ClientReportRespo
 std::unique_ptr<ClientReportCommand> CreateCommandSetACommand(ClientReportResponse* context,
                                                               data::RemoteCommand::Response* record);
 
-// The cancel of a record's job, whatever the record's Command number. Calibration jobs are not
-// carried out yet, so there is nothing to cancel: a NullCommand.
+// The cancel of a record's job (a CancelCommand), whatever the record's Command number.
 std::unique_ptr<ClientReportCommand> CreateCancelCommand(ClientReportResponse* context,
                                                          data::RemoteCommand::Response* record);
 

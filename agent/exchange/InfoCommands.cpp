@@ -4,6 +4,7 @@
 #include <Poco/Format.h>
 #include <Poco/NotificationCenter.h>
 
+#include "base/LogLine.h"
 #include "device/ColorVocabulary.h"
 #include "device/MonitorControl.h"
 #include "exchange/CommandFactory.h"
@@ -14,10 +15,8 @@
 
 namespace lx::orvane::api {
 
-namespace {
-
 std::string MonitorName(const data::RemoteCommand::Response& record) {
-    return Poco::format("%s(%s)", record.MonitorProduct.value, record.MonitorSerial.value);
+    return Poco::format("%s(%s)", OneLineText(record.MonitorProduct.value), OneLineText(record.MonitorSerial.value));
 }
 
 Poco::SharedPtr<device::MonitorControl> RequireControl(const data::RemoteCommand::Response& record) {
@@ -26,6 +25,8 @@ Poco::SharedPtr<device::MonitorControl> RequireControl(const data::RemoteCommand
     if (control.isNull()) throw Poco::NullPointerException("No monitor control for this monitor.");
     return control;
 }
+
+namespace {
 
 bool SameAssets(const lx::AssetInfo& a, const lx::AssetInfo& b) {
     return a.Asset1.value == b.Asset1.value && a.Asset2.value == b.Asset2.value && a.Asset3.value == b.Asset3.value &&
@@ -43,21 +44,27 @@ std::string WithoutTrailingNewline(std::string text) {
     return text;
 }
 
+XmlElementSpan FindXmlElement(const std::string& text, const std::string& name) {
+    XmlElementSpan span{text.find("<" + name), std::string::npos};
+    if (span.start == std::string::npos) return span;
+    const std::string endTag = "</" + name + ">";
+    const std::size_t endTagAt = text.find(endTag, span.start);
+    if (endTagAt != std::string::npos) {
+        span.end = endTagAt + endTag.size();
+    } else {
+        const std::size_t closeAt = text.find("/>", span.start);
+        if (closeAt != std::string::npos) span.end = closeAt + 2;
+    }
+    return span;
+}
+
 std::string SpliceAssetInfo(const std::string& stored, const std::string& assetInfoElement,
                             const std::string& wholeDocument) {
-    const std::size_t start = stored.find("<AssetInfo");
-    if (start == std::string::npos) return wholeDocument;
-    static const std::string kEndTag = "</AssetInfo>";
-    std::size_t end = stored.find(kEndTag, start);
-    if (end != std::string::npos) {
-        end += kEndTag.size();
-    } else {
-        end = stored.find("/>", start);
-        // A document that is not well formed: which text the element ends at cannot be told.
-        if (end == std::string::npos) VO_FAIL("The stored AssetInfo element has no end.");
-        end += 2;
-    }
-    return stored.substr(0, start) + assetInfoElement + stored.substr(end);
+    const XmlElementSpan span = FindXmlElement(stored, "AssetInfo");
+    if (span.start == std::string::npos) return wholeDocument;
+    // A document that is not well formed: which text the element ends at cannot be told.
+    if (span.end == std::string::npos) VO_FAIL("The stored AssetInfo element has no end.");
+    return stored.substr(0, span.start) + assetInfoElement + stored.substr(span.end);
 }
 
 bool AssetInfoCommand::onExecute(ClientReportResponse* reply, data::RemoteCommand::Response* command) {

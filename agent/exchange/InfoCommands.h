@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <Poco/SharedPtr.h>
+
 #include "exchange/CommandBase.h"
 
 namespace lx::orvane::device {
@@ -40,12 +42,29 @@ public:
     bool onExecute(ClientReportResponse* context, data::RemoteCommand::Response* record) override;
 };
 
+// Where the element `name` stands in a text, by a plain search: start at the first "<name" (a
+// longer name with the same beginning matches too; npos when there is none), end just after the
+// first "</name>" at or after it, else after the first "/>" at or after it (npos when neither
+// follows: a text that is not well formed).
+struct XmlElementSpan {
+    std::size_t start;
+    std::size_t end;
+};
+XmlElementSpan FindXmlElement(const std::string& text, const std::string& name);
+
 // The stored document with the AssetInfo element (from "<AssetInfo" to the end of the first
 // "</AssetInfo>" after it, else of the first "/>") replaced by the printed element, or the whole
 // printed document when the stored one has no AssetInfo. Throws VoErrorException (kVoFailure)
 // when the element is not terminated.
 std::string SpliceAssetInfo(const std::string& stored, const std::string& assetInfoElement,
                             const std::string& wholeDocument);
+
+// The record's monitor as the log lines name it: "product(serial)", each as one line of text.
+std::string MonitorName(const data::RemoteCommand::Response& record);
+
+// The control object of the record's monitor; Poco::NullPointerException when the monitor
+// belongs to no known class.
+Poco::SharedPtr<device::MonitorControl> RequireControl(const data::RemoteCommand::Response& record);
 
 // A printed element without its one trailing line feed (and the carriage return before it).
 std::string WithoutTrailingNewline(std::string text);

@@ -122,8 +122,8 @@ VOCTL_API int VoCtrlGetColorMatrixCount(VOCTL_ID, uint16_t *count);
 VOCTL_API int VoCtrlGetColorMatrix(VOCTL_ID, int index, double matrix[9]);
 VOCTL_API int VoCtrlSetColorMatrix(VOCTL_ID, int index, const double matrix[9]);
 VOCTL_API int VoCtrlGetAsicMatrix32(VOCTL_ID, double matrix[9]);
-VOCTL_API int VoCtrlGetGain(VOCTL_ID, int channel, int *gain);
-VOCTL_API int VoCtrlGetRangeGain(VOCTL_ID, int *a, int *b);
+VOCTL_API int VoCtrlGetGain(VOCTL_ID, int channel, int *gain); /* channel 0..2 */
+VOCTL_API int VoCtrlGetRangeGain(VOCTL_ID, int *a, int *b); /* a upper, b lower limit */
 VOCTL_API int VoCtrlSetLUT(VOCTL_ID, int channel, const double lut[256], int flag); /* channel 1..3 */
 VOCTL_API int VoCtrlGetFrontLUTPrecision(VOCTL_ID, int *bits); /* 16 or 24 */
 VOCTL_API int VoCtrlSetFrontLUT(VOCTL_ID, int precision, const double *r, const double *g, const double *b, int count);

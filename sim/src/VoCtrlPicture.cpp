@@ -130,24 +130,26 @@ int VoCtrlGetAsicMatrix32(ID, double* matrix) {
     return VOCTL_OK;
 }
 
-// The gain of a channel (1..3) in the range's units: the row sum of the middle matrix.
+// The gain of a channel (0 red, 1 green, 2 blue) in the range's units: the row sum of the
+// middle matrix.
 int VoCtrlGetGain(ID, int channel, int* gain) {
     VO_STATUS(Args(channel));
     VO_OUT(gain);
     const auto& matrices = Current(m).matrices;
-    if (channel < 1 || channel > 3 || matrices.empty()) return kFail;
+    if (channel < 0 || channel > 2 || matrices.empty()) return kFail;
     const auto& middle = matrices[(matrices.size() - 1) / 2];
-    const size_t row = static_cast<size_t>(channel - 1) * 3;
+    const size_t row = static_cast<size_t>(channel) * 3;
     const double sum = middle[row] + middle[row + 1] + middle[row + 2];
     *gain = static_cast<int>(std::lround(sum * m->ranges.gainHigh));
     return VOCTL_OK;
 }
 
-int VoCtrlGetRangeGain(ID, int* low, int* high) {
+// The upper limit first: a gain divided by (a - b) is its fraction of the range.
+int VoCtrlGetRangeGain(ID, int* a, int* b) {
     VO_STATUS("");
-    VO_OUT(low && high);
-    *low = m->ranges.gainLow;
-    *high = m->ranges.gainHigh;
+    VO_OUT(a && b);
+    *a = m->ranges.gainHigh;
+    *b = m->ranges.gainLow;
     return VOCTL_OK;
 }
 
@@ -190,11 +192,34 @@ int VoCtrlGetFrontLUT(ID, int depth, double* r, double* g, double* b, int size) 
     return VOCTL_OK;
 }
 
-VO_LATER(VoCtrlSet6ColorsAllHue2(ID, const int32_t*), "")
-VO_LATER(VoCtrlSet6ColorsAllSaturation2(ID, const int32_t*), "")
-VO_LATER(VoCtrlSet6ColorsAllLightness(ID, const int32_t*), "")
-VO_LATER(VoCtrlGetMediaEmuEnable(ID, int*, int*), "")
-VO_LATER(VoCtrlSetMediaEmuEnable(ID, int a, int b), Args(a, b))
+// The six-colour records of the current mode: six values each, kept as given.
+#define SIX_COLOURS(name, field)                                       \
+    int name(ID, const int32_t* values) {                              \
+        VO_STATUS(values ? Joined(values, 6) : std::string("(null)")); \
+        VO_OUT(values);                                                \
+        std::copy_n(values, 6, Current(m).field.begin());              \
+        return VOCTL_OK;                                               \
+    }
+SIX_COLOURS(VoCtrlSet6ColorsAllHue2, sixColourHue)
+SIX_COLOURS(VoCtrlSet6ColorsAllSaturation2, sixColourSaturation)
+SIX_COLOURS(VoCtrlSet6ColorsAllLightness, sixColourLightness)
+
+int VoCtrlGetMediaEmuEnable(ID, int* a, int* b) {
+    VO_STATUS("");
+    VO_NEED("MediaEmu");
+    VO_OUT(a && b);
+    *a = Current(m).mediaEmuEnableA;
+    *b = Current(m).mediaEmuEnableB;
+    return VOCTL_OK;
+}
+
+int VoCtrlSetMediaEmuEnable(ID, int a, int b) {
+    VO_STATUS(Args(a, b));
+    VO_NEED("MediaEmu");
+    Current(m).mediaEmuEnableA = a;
+    Current(m).mediaEmuEnableB = b;
+    return VOCTL_OK;
+}
 
 int VoCtrlGetMediaEmuSelection(ID, int* first, int* second) {
     VO_STATUS("");
@@ -213,7 +238,7 @@ int VoCtrlSetMediaEmuSelection(ID, int first, int second) {
     return VOCTL_OK;
 }
 
-VO_LATER(VoCtrlSetXYZFormat(ID, int format), Args(format))
+PICTURE_SET(VoCtrlSetXYZFormat, int, xyzFormat, "XYZFormat")
 
 // ---- Native colours ---------------------------------------------------------------------------
 

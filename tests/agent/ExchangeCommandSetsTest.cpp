@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
-#include <Poco/NotificationCenter.h>
-#include <Poco/Observer.h>
 #include <Poco/Pipe.h>
 #include <Poco/PipeStream.h>
 #include <Poco/Process.h>
 
-#include "ExchangeFixture.h"
+#include "CommandSetsFixture.h"
 #include "device/EnumerateMonitors.h"
 #include "device/MonitorControl.h"
 #include "exchange/CommandSetTasks.h"
@@ -27,116 +25,6 @@
 
 namespace lxtest {
 namespace {
-
-using lx::orvane::api::ClientReportResponse;
-using lx::orvane::device::MonitorControl;
-using lxtest::server::CommandRecord;
-using lxtest::server::LocalServer;
-using lxtest::server::Reply;
-using lxtest::server::ResultRecord;
-
-const char* const kCorrection = kPlain;
-const char* const kFlat = "40000004";
-
-using Entries = std::vector<std::pair<std::string, std::string>>;
-
-// The notifications posted to the default centre, in order: name, then serial, then the text
-// an asset or cancel notification carries.
-class NotificationLog {
-public:
-    NotificationLog() { center().addObserver(observer()); }
-    ~NotificationLog() { center().removeObserver(observer()); }
-    void on(Poco::Notification* raw) {
-        Poco::AutoPtr<Poco::Notification> n(raw);
-        std::string entry = n->name();
-        if (auto* a = dynamic_cast<lx::orvane::AssetInfoChangeNotification*>(raw)) entry += " " + a->serial.value + " " + a->assetInfo.value;
-        if (auto* m = dynamic_cast<lx::orvane::MonitorInfoXMLChangeNotification*>(raw)) entry += " " + m->serial.value;
-        seen.push_back(entry);
-    }
-    std::vector<std::string> seen;
-
-private:
-    static Poco::NotificationCenter& center() { return Poco::NotificationCenter::defaultCenter(); }
-    Poco::Observer<NotificationLog, Poco::Notification> observer() {
-        return Poco::Observer<NotificationLog, Poco::Notification>(*this, &NotificationLog::on);
-    }
-};
-
-class ExchangeCommandSets : public ExchangeMonitorsTest {
-protected:
-    void SetUp() override {
-        ExchangeMonitorsTest::SetUp();
-        lxsim::World::addMonitor(lxsim::Preset::KVFlatSingle, kFlat, "KV1101");
-        lx::orvane::EnumerateMonitors(true);
-        std::filesystem::create_directories(root_ / "Adjustmentdata");
-        lx::orvane::GetAgentSettings().AdjustmentDataPath.Set((root_ / "Adjustmentdata").string());
-        lx::orvane::GetConnectionRecord().URL.Set(server_.url());
-        lx::orvane::GetConnectionRecord().ConnectionCode.Set("C1");
-        lx::orvane::GetConfigRecord().PCCode.Set("PC-1");
-    }
-
-    static void Store(const std::string& serial, const std::string& product, const std::string& text) {
-        ASSERT_EQ(MonitorControl::create(serial, product)->writeAdjustmentData(text), 0);
-    }
-    static std::string Stored(const std::string& serial, const std::string& product) {
-        std::string text;
-        EXPECT_EQ(MonitorControl::create(serial, product)->readAdjustmentData(text), 0);
-        return text;
-    }
-    static size_t StoreWrites(const std::string& serial, const std::string& product) {
-        lxsim::Monitor m;
-        EXPECT_TRUE(lxsim::World::monitor(serial, product, &m));
-        return m.store.writes.size();
-    }
-
-    // A reply of that set type carrying the records for the monitor.
-    static std::unique_ptr<ClientReportResponse> SetReply(const std::string& type, const std::string& serial,
-                                                          const std::string& product,
-                                                          const std::vector<CommandRecord>& records) {
-        auto reply = std::make_unique<ClientReportResponse>();
-        reply->parse(lxtest::server::CommandSetReply(type, serial, product, records));
-        return reply;
-    }
-    // Runs set B on the reply; true when it ended without failure.
-    static bool RunB(ClientReportResponse& reply) {
-        lx::orvane::task::CommandSetBTask task(&reply, lx::orvane::GatherHostFacts());
-        EXPECT_TRUE(task.run());
-        return !task.failed.value();
-    }
-    static bool RunA(ClientReportResponse& reply) {
-        lx::orvane::task::CommandSetATask task(&reply, lx::orvane::GatherHostFacts());
-        EXPECT_TRUE(task.run());
-        return !task.failed.value();
-    }
-
-    std::vector<lxtest::server::RecordedRequest> Reports(const std::string& type) const {
-        std::vector<lxtest::server::RecordedRequest> out;
-        for (const auto& r : server_.recorder().requests())
-            if (r.reportType() == type) out.push_back(r);
-        return out;
-    }
-    // Each result record of the report as one line (DescribeResultRecord).
-    static std::vector<std::string> Summary(const std::vector<ResultRecord>& records) {
-        std::vector<std::string> out;
-        for (const ResultRecord& r : records) out.push_back(lxtest::server::DescribeResultRecord(r));
-        return out;
-    }
-
-    LocalServer server_;
-};
-
-CommandRecord Record(const std::string& command, const std::string& id, const std::string& extra = {}) {
-    return CommandRecord(command, id, extra);
-}
-
-// The declaration of the documents the agent prints.
-const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n";
-
-// A stored document with an AssetInfo element between other content.
-const std::string kHead =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MonitorInfo Version=\"2\" MinorVersion=\"2\">\n"
-    "    <UUID>u-1</UUID>\n    ";
-const std::string kTail = "\n    <Other>  keep  &amp; this </Other>\n</MonitorInfo>\n";
 
 // ---- Set B ----
 
@@ -355,10 +243,18 @@ TEST_F(ExchangeCommandSets, StatusReportsTheReadingWithItsEntries) {
 }
 
 TEST_F(ExchangeCommandSets, StatusOfEachMonitorClassThroughSetA) {
-    // No class gives a reading yet: each answers "not supported", a failed reading.
-    const std::pair<const char*, const char*> monitors[] = {
-        {kG5, "PX3301"}, {kV5, "PX3306"}, {kCorrection, "PX2701"}, {kFlat, "KV1101"}};
-    for (const auto& [serial, product] : monitors) {
+    // The G5 reads its standard slot (never calibrated: no result yet); the classes without a
+    // reading yet answer "not supported", a failed reading.
+    const char* const failed = "4/S-1=1073741825 VoError=-2147483641";
+    const struct {
+        const char* serial;
+        const char* product;
+        const char* summary;
+    } monitors[] = {{kG5, "PX3301", "4/S-1=1073741826"},
+                    {kV5, "PX3306", failed},
+                    {kCorrection, "PX2701", failed},
+                    {kFlat, "KV1101", failed}};
+    for (const auto& [serial, product, summary] : monitors) {
         SCOPED_TRACE(product);
         server_.recorder().clear();
         auto reply = SetReply("CommandSetA", serial, product, {Record("4", "S-1"), Record("7", "N-1")});
@@ -366,7 +262,7 @@ TEST_F(ExchangeCommandSets, StatusOfEachMonitorClassThroughSetA) {
         const auto reports = Reports("CommandSetA");
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].monitorSerial(), serial);
-        EXPECT_EQ(Summary(reports[0].resultRecords()), (std::vector<std::string>{"4/S-1=1073741825 VoError=-2147483641"}));
+        EXPECT_EQ(Summary(reports[0].resultRecords()), (std::vector<std::string>{summary}));
     }
 }
 

@@ -51,6 +51,15 @@ inline std::string ReadText(const std::filesystem::path& path) {
 // Three monitors of different classes, each with its screen (the demo's world as well).
 inline std::string ThreeMonitors() { return ReadText(DataFile("host/three-monitors.xml")); }
 
+// One flat model (KV1101, serial 40000004) with its screen.
+inline std::string OneFlatMonitor() {
+    return "<LxSim>\n"
+           "  <Monitor preset=\"KVFlatSingle\" serial=\"40000004\" product=\"KV1101\"/>\n"
+           "  <Screen monitorSerial=\"40000004\" monitorProduct=\"KV1101\" x=\"0\" y=\"0\" width=\"1920\" "
+           "height=\"1080\"/>\n"
+           "</LxSim>\n";
+}
+
 class EndToEndTest : public ::testing::Test {
 protected:
     using Clock = std::chrono::steady_clock;

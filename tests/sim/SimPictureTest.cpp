@@ -55,7 +55,7 @@ TEST_F(SimPicture, PictureStateBelongsToTheCurrentMode) {
     ASSERT_EQ(VoCtrlSetColorMatrix("V1", "PX3306", 1, m), VOCTL_OK);
     ASSERT_EQ(VoCtrlSetGammaIndex("V1", "PX3306", 257), VOCTL_OK);
     int gain = 0;
-    ASSERT_EQ(VoCtrlGetGain("V1", "PX3306", 1, &gain), VOCTL_OK);
+    ASSERT_EQ(VoCtrlGetGain("V1", "PX3306", 0, &gain), VOCTL_OK);
     EXPECT_EQ(gain, 510);
     ASSERT_EQ(VoCtrlSetMode("V1", "PX3306", 3), VOCTL_OK);
     double back[9] = {};

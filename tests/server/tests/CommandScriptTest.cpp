@@ -148,7 +148,9 @@ TEST(CommandScriptTest, ProgramHandsOutTheFilesSetsAndListsTheRecordsItReceives)
     ASSERT_TRUE(std::getline(stdoutStream, line));
     const std::string url = "http://127.0.0.1:" + line + "/agent";
     EXPECT_EQ(SetOf(Post(url, MonitorReport("DetailMonitorInfo", "S1")).body), "CommandSetB:2,5");
-    Post(url, MonitorReport("CommandSetB", "S1", kResults));
+    Post(url, MonitorReport("CommandSetB", "S1",
+                            std::string(kResults) + "<MonitorStore><MonitorInfo><AssetInfo><Asset1>Room 4</Asset1><Asset3>B</Asset3>"
+                                       "</AssetInfo></MonitorInfo></MonitorStore>"));
     ASSERT_EQ(::kill(process.id(), SIGTERM), 0);
     std::string rest(std::istreambuf_iterator<char>(stdoutStream), {});
     EXPECT_EQ(process.wait(), 0);
@@ -163,7 +165,7 @@ TEST(CommandScriptTest, ProgramHandsOutTheFilesSetsAndListsTheRecordsItReceives)
               std::string::npos)
         << text.str();
     EXPECT_NE(text.str().find("Type=CommandSetB Monitor=PX3306(S1) records: 5/R-2=0; 2/R-1=1073741830 VoError=-5 "
-                              "LXNetError=70030; 4/=0 SelfCalibrationResult\n"),
+                              "LXNetError=70030; 4/=0 SelfCalibrationResult\n  stored AssetInfo: Asset1=Room 4 Asset3=B\n"),
               std::string::npos)
         << text.str();
 

@@ -2,7 +2,8 @@
 //
 // The first line of stdout is the chosen port; over HTTPS the second is "certificate <path>".
 // Each request adds one line to the --log file (a command-set report's line lists its result
-// records, a CheckConnectability line ends with the ConnectionCode it carried). With --commands
+// records, and a "CommandSetB" report's line is followed by the AssetInfo values its MonitorStore
+// carries, a CheckConnectability line ends with the ConnectionCode it carried). With --commands
 // FILE the monitors' reports are answered with the command sets of the file (CommandScript.h).
 // SIGTERM or SIGINT ends the program with a summary of what it received (on stdout and in the
 // log file).
@@ -76,6 +77,15 @@ std::string Describe(const RecordedRequest& r) {
         for (const auto& record : r.resultRecords()) {
             line << separator << lxtest::server::DescribeResultRecord(record);
             separator = "; ";
+        }
+    }
+    // The asset information of the monitor-information document a set-B report carries.
+    const std::string assets = "Monitor/MonitorStore/MonitorInfo/AssetInfo";
+    if (r.reportType() == "CommandSetB" && r.has(assets)) {
+        line << "\n  stored AssetInfo:";
+        for (int i = 1; i <= 8; ++i) {
+            const std::string name = "Asset" + std::to_string(i);
+            if (r.has(assets + "/" + name)) line << ' ' << name << '=' << r.text(assets + "/" + name);
         }
     }
     return line.str();

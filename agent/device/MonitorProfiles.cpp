@@ -1,0 +1,490 @@
+// The per-monitor profiles: creation, application, pruning and the monitor-state readers of the
+// sync-signal modes.
+#include "device/MonitorProfiles.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <system_error>
+
+#include <Poco/Exception.h>
+
+#include "base/AgentSettings.h"
+#include "base/DataFolder.h"
+#include "colour.h"
+#include "device/CalibrationTargets.h"
+#include "device/ColorModeTables.h"
+#include "device/ColorVocabulary.h"
+#include "device/MonitorControl.h"
+#include "device/MonitorWait.h"
+#include "device/VoErrorException.h"
+#include "lx/orvane/Logger.h"
+#include "lx/platform/Folders.h"
+#include "lx/profile/Profile.h"
+#include "voctl.h"
+
+namespace lx::orvane::device {
+
+namespace {
+
+constexpr std::chrono::milliseconds kProfileSettleWait{1000};
+const char* const kSyncSignal = "SyncSignal";
+
+std::string Monitor(const std::string& serial, const std::string& product) { return product + "(" + serial + ")"; }
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st{};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The profile folder as an absolute path without a trailing '/'; "" when the setting is empty.
+std::string ProfileFolder() {
+    const std::string setting = GetAgentSettings().ProfileDirectory.value;
+    if (setting.empty()) return "";
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::absolute(setting, error);
+    if (error) folder = setting;
+    std::string text = folder.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+// folder + "/" + name: the one way a profile path is put together.
+std::string JoinFolder(const std::string& folder, const std::string& name) {
+    return folder == "/" ? folder + name : folder + "/" + name;
+}
+
+bool SafeFileName(const std::string& name) {
+    return !name.empty() && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+// Makes the folder with its missing parents, one level at a time.
+void MakeFolder(const std::string& folder) {
+    if (IsFolder(folder)) return;
+    // Each '/' after the first character ends one level of the path.
+    for (std::string::size_type slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+        const std::string level = folder.substr(0, slash);
+        if (!IsFolder(level)) lx::platform::CreateFolder(level);
+        if (slash == std::string::npos) break;
+    }
+    if (!IsFolder(folder)) throw Poco::FileException("Failed to create the profile folder", folder);
+}
+
+const std::map<int, std::pair<double, double>>& WhitePointByIndexTable() {
+    static const std::map<int, std::pair<double, double>> table = [] {
+        std::map<int, std::pair<double, double>> t;
+        for (unsigned code : {0x1000FFD0u, 0x1000FFD1u, 0x1000FFD2u, 0x1000FFD3u, 0x1000FFD4u, 0x1000FFD5u,
+                              0x1000FFD7u, 0x1000FFD9u})
+            t[static_cast<int>(code)] = {0.3127, 0.329};
+        t[static_cast<int>(0x1000FFD6u)] = {0.314, 0.351};
+        t[static_cast<int>(0x1000FFD8u)] = {0.3457, 0.3585};
+        return t;
+    }();
+    return table;
+}
+
+struct GamutPrimaries {
+    double rx, ry, gx, gy, bx, by;
+};
+
+const std::map<int, GamutPrimaries>& GamutByIndexTable() {
+    static const std::map<int, GamutPrimaries> table = {
+        {2, {0.64, 0.33, 0.21, 0.71, 0.15, 0.06}},    {3, {0.64, 0.33, 0.3, 0.6, 0.15, 0.06}},
+        {4, {0.64, 0.33, 0.29, 0.6, 0.15, 0.06}},     {5, {0.64, 0.33, 0.3, 0.6, 0.15, 0.06}},
+        {6, {0.64, 0.33, 0.3, 0.6, 0.15, 0.06}},      {7, {0.63, 0.34, 0.31, 0.595, 0.155, 0.07}},
+        {8, {0.68, 0.32, 0.265, 0.69, 0.15, 0.06}},   {9, {0.708, 0.292, 0.17, 0.797, 0.131, 0.046}},
+    };
+    return table;
+}
+
+colour Chromaticity(double x, double y) {
+    colour c{};
+    c.x = x;
+    c.y = y;
+    return c;
+}
+
+void SetRGB(colour& c, double r, double g, double b) {
+    c.R = r;
+    c.G = g;
+    c.B = b;
+}
+
+// A primary at the table's x, y with the luminance Y.
+colour PrimaryAt(double x, double y, double Y) {
+    colour c = Chromaticity(x, y);
+    const double factor = y == 0.0 ? 1.0 : Y / y;
+    c.Y = Y;
+    c.X = x * factor;
+    c.Z = (1.0 - x - y) * factor;
+    return c;
+}
+
+// The mode's path in the keep list when its profile was written.
+void CreateModeProfile(MonitorControl& control, const lx::ColorModeSettingsObject& mode, unsigned index,
+                       const std::string& fileName, const lx::CalibrationModeResult& results,
+                       std::vector<std::string>& keep) {
+    try {
+        const lx::ProfileData data = GetModeProfileData(control, index, results);
+        const std::string path = ProfileFilePath(fileName);
+        if (CreateProfileFile(control, mode, data, path)) keep.push_back(path);
+    } catch (const std::out_of_range&) {
+    } catch (const std::runtime_error&) {
+    }
+}
+
+}  // namespace
+
+std::string ProfileFilePath(const std::string& fileName) {
+    if (!SafeFileName(fileName)) return "";
+    const std::string folder = ProfileFolder();
+    if (folder.empty()) return "";
+    MakeFolder(folder);
+    return JoinFolder(folder, fileName);
+}
+
+KeyLockTimeoutGuard::KeyLockTimeoutGuard(const std::string& serial, const std::string& product)
+    : serial_(serial), product_(product) {
+    if (VoCtrlSupportedSyncSignalEnable(serial_.c_str(), product_.c_str())) {
+        VoCtrlSetTimeoutKeyLock(serial_.c_str(), product_.c_str(), 120);
+        set_ = true;
+    }
+}
+
+KeyLockTimeoutGuard::~KeyLockTimeoutGuard() {
+    if (set_) VoCtrlSetTimeoutKeyLock(serial_.c_str(), product_.c_str(), 0);
+}
+
+void CreateMonitorProfiles(const std::string& serial, const std::string& product,
+                           const lx::ColorModeSettings& settings, const lx::CalibrationModeResult& results) {
+    Poco::SharedPtr<MonitorControl> control = MonitorControl::create(serial, product);
+    if (!control) return;
+    KeyLockTimeoutGuard keyLock(serial, product);
+    std::vector<std::string> keep;
+    const unsigned count = static_cast<unsigned>(settings.Items.size());
+    for (unsigned index = 0; index < count; ++index) {
+        const auto found = std::find_if(settings.Items.begin(), settings.Items.end(),
+                                        [&](const lx::ColorModeSettingsObject& m) { return m.Index.value == index; });
+        // No mode with this index: "Not found ColorModeSettingObject at specified mode.", skipped.
+        if (found == settings.Items.end()) continue;
+        lx::ColorModeSettingsObject mode = *found;
+        if (mode.Availability.value == 0 || !mode.ProfilePolicy.isSet) continue;
+        const std::string fileName = MakeProfileName(serial, product, mode.Name.value);
+        if (fileName.empty()) continue;
+        if (mode.Type.value == kSyncSignal) {
+            int current = -1, flavour = 0;
+            VO_CHECK(VoCtrlGetMode(serial.c_str(), product.c_str(), &current));
+            if (current != static_cast<int>(index)) continue;
+            VO_CHECK(VoCtrlGetFlavor(serial.c_str(), product.c_str(), &flavour));
+            if (flavour != 5) continue;
+        }
+        CreateModeProfile(*control, mode, index, fileName, results, keep);
+    }
+    const std::string currentPath = ProfileFilePath(CurrentColorModeProfileName(serial, product));
+    if (!currentPath.empty()) keep.push_back(currentPath);
+    if (ApplyMonitorProfile(serial, product) != 0) {
+        const std::string inUse = ReadCurrentMonitorProfile(serial, product);
+        if (!inUse.empty()) keep.push_back(inUse);
+    }
+    RemoveStaleProfiles(serial, product, keep);
+}
+
+bool CreateProfileFile(MonitorControl& control, const lx::ColorModeSettingsObject& mode, const lx::ProfileData& data,
+                       const std::string& path) {
+    const std::string& serial = control.getSerial();
+    const std::string& product = control.getProduct();
+    const bool flag = IsDataFlagModel(product);
+    lx::ProfileData profileData = data;
+    lx::ProfilePolicy policy = mode.ProfilePolicy.value;
+    lx::TargetSetting target = mode.TargetSetting.value;
+    lx::ParameterSetting parameter = mode.ParameterSetting.value;
+    profileData.ModelFlag = policy.ModelFlag = target.ModelFlag = parameter.ModelFlag = flag;
+
+    int depth = 0;
+    const bool nativeLut10Bit = IsModeDataModel(product) &&
+                                VoSucceeded(VoCtrlGetNativeLUTBitDepth(serial.c_str(), product.c_str(), &depth)) &&
+                                depth == 10;
+    const std::string dataXml = profileData.ToXMLString(false);
+    const std::string policyXml = policy.ToXMLString(false);
+    const int result =
+        mode.Type.value == "Calibration"
+            ? lx::profile::CreateICCProfileForCAL(path.c_str(), dataXml.c_str(), policyXml.c_str(),
+                                                  target.ToXMLString(false).c_str(), nativeLut10Bit ? 1 : 0)
+            : lx::profile::CreateICCProfileForSTD(path.c_str(), dataXml.c_str(), policyXml.c_str(),
+                                                  parameter.ToXMLString(false).c_str(), nativeLut10Bit ? 1 : 0);
+    if (result != 0) {
+        GetLogStream().warning() << "<Profile> " << "Failed to create profile. <" << path << ">" << std::endl;
+        return false;
+    }
+    GetLogStream().trace() << "<Profile> Create file : " << path << std::endl;
+    GrantEveryoneAccess(path);
+    return true;
+}
+
+lx::ProfileData GetModeProfileData(MonitorControl& control, unsigned index, const lx::CalibrationModeResult& results) {
+    const auto found = std::find_if(results.Items.begin(), results.Items.end(),
+                                    [&](const lx::CalibrationModeResultObject& r) {
+                                        return r.Index.value == index && r.ProfileData.isSet;
+                                    });
+    if (found == results.Items.end()) throw std::out_of_range("Not found ProfileData at specified mode.");
+    if (found->Type.value != kSyncSignal) return found->ProfileData.value;
+    try {
+        const std::string& serial = control.getSerial();
+        const std::string& product = control.getProduct();
+        const VoSystemChromaticity colours = GetMonitorTargetColours(serial, product);
+        const std::vector<double> lut = GetMonitorFrontLut(serial, product);
+        lx::ProfileData data;
+        data.SetMeasuredXYZ(colours.red, colours.green, colours.blue, colours.white, colours.black);
+        SetLutTargetCurves(lut.data(), lut.size(), data, "Lut");
+        data.Description = found->ProfileData.value.Description;
+        return data;
+    } catch (const VoErrorException&) {
+        GetLogStream().warning() << "<Profile> Skips crating ICC Profile at Sync Signal mode because failed to get "
+                                    "the parameters from monitor."
+                                 << std::endl;
+        throw std::runtime_error("Failed to get profile data from monitor.");
+    }
+}
+
+int ApplyMonitorProfile(const std::string& serial, const std::string& product) {
+    int result = 1;
+    std::string path;
+    try {
+        Poco::SharedPtr<MonitorControl> control = MonitorControl::create(serial, product);
+        int mode = 0;
+        std::string name;
+        if (control && VoSucceeded(control->getColorMode(mode)) &&
+            VoSucceeded(control->getColorModeName(name, mode))) {
+            const std::string fileName = MakeProfileName(serial, product, name);
+            path = ProfileFilePath(fileName);
+            if (!IsRegularFile(path)) {
+                result = 2;
+            } else {
+                result = ApplyAndVerifyProfile(serial, product, path);
+                const std::string current = ProfileFilePath(CurrentColorModeProfileName(serial, product));
+                if (!current.empty()) {
+                    std::error_code ignored;
+                    if (IsRegularFile(current)) std::filesystem::remove(current, ignored);
+                    std::string description = fileName;
+                    if (description.size() >= 4 && description.compare(description.size() - 4, 4, ".icc") == 0)
+                        description.resize(description.size() - 4);
+                    description += "_Current";
+                    lx::profile::CopyICCProfile(path.c_str(), current.c_str(), description.c_str());
+                    GrantEveryoneAccess(current);
+                }
+            }
+        }
+    } catch (...) {
+        result = 1;
+    }
+    const std::string monitor = Monitor(serial, product);
+    if (result == 0)
+        GetLogStream().information() << "<Profile> " << monitor << " Apply: " << path << std::endl;
+    else if (result == 2)
+        GetLogStream().debug() << "<Profile> " << monitor << " No profile" << std::endl;
+    else
+        GetLogStream().error() << "<Profile> " << monitor << " Failed to apply profile" << " (err:" << result << ") "
+                               << path << std::endl;
+    return result;
+}
+
+int ApplyAndVerifyProfile(const std::string& serial, const std::string& product, const std::string& path) {
+    bool applied = lx::profile::ApplyICCProfileByMonitor(serial.c_str(), product.c_str(), path.c_str()) == 1;
+    if (applied) {
+        MonitorWait(kProfileSettleWait);
+        const std::string current = ReadCurrentMonitorProfile(serial, product);
+        if (current != path) {
+            applied = lx::profile::ApplyICCProfileByMonitor(serial.c_str(), product.c_str(), path.c_str()) == 1;
+            GetLogStream().debug() << "<Profile> " << Monitor(serial, product) << " Another profile is applied"
+                                   << " (apply:" << path << ", current:" << current << ")" << std::endl;
+        }
+    }
+    return applied ? 0 : 1;
+}
+
+void RemoveStaleProfiles(const std::string& serial, const std::string& product, const std::vector<std::string>& keep) {
+    const std::string folder = ProfileFolder();
+    if (folder.empty() || !IsFolder(folder)) return;
+    const std::string prefix = Monitor(serial, product) + "_LX_";
+    std::vector<std::string> kept;
+    for (const std::string& path : keep) kept.push_back(LowerAscii(path));
+    std::error_code error;
+    std::vector<std::string> stale;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string path = JoinFolder(folder, name);
+        if (!IsRegularFile(path)) continue;
+        if (std::find(kept.begin(), kept.end(), LowerAscii(path)) == kept.end()) stale.push_back(path);
+    }
+    for (const std::string& path : stale) {
+        std::error_code removeError;
+        if (std::filesystem::remove(path, removeError) && !removeError)
+            GetLogStream().trace() << "<Profile> Remove file : " << path << std::endl;
+        else
+            GetLogStream().trace() << "<Profile> Fail to remove file : " << path << std::endl;
+    }
+}
+
+std::string ReadCurrentMonitorProfile(const std::string& serial, const std::string& product) {
+    unsigned length = 0;
+    if (!lx::profile::GetCurrentICCProfileByMonitor(serial.c_str(), product.c_str(), nullptr, &length) || length == 0)
+        return "";
+    std::vector<char> buffer(length, '\0');
+    if (!lx::profile::GetCurrentICCProfileByMonitor(serial.c_str(), product.c_str(), buffer.data(), &length))
+        return "";
+    return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+}
+
+std::string CurrentColorModeProfileName(const std::string& serial, const std::string& product) {
+    unsigned long length = 0;
+    if (!lx::profile::GetCurrentColorModeProfileNameString(product.c_str(), serial.c_str(), nullptr, &length) ||
+        length == 0)
+        return "";
+    std::vector<char> buffer(length, '\0');
+    if (!lx::profile::GetCurrentColorModeProfileNameString(product.c_str(), serial.c_str(), buffer.data(), &length))
+        return "";
+    return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+}
+
+VoSystemChromaticity GetMonitorTargetColours(const std::string& serial, const std::string& product) {
+    VoSystemChromaticity native{};
+    VO_CHECK(VoCtrlGetSystemChromaticity(serial.c_str(), product.c_str(), &native));
+    const colour white = GetMonitorWhite(serial, product, native);
+    VoSystemChromaticity out = GetMonitorGamut(serial, product, native, white);
+    out.white = white;
+    out.black = colour{};
+    return out;
+}
+
+colour GetMonitorWhite(const std::string& serial, const std::string& product, const VoSystemChromaticity& native) {
+    const char* s = serial.c_str();
+    const char* p = product.c_str();
+    double luminance = 0.0;
+    VO_CHECK(VoCtrlGetCandela(s, p, &luminance));
+    int code = 0;
+    VO_CHECK(VoCtrlGetColorTemperatureIndex(s, p, &code));
+    colour white{};
+    if (code >= 4000 && code <= 15000) {
+        white.temperature = code;
+        Colour_tmp2xy(&white);
+    } else if (code == static_cast<int>(0x10000000u)) {
+        white.x = native.white.x;
+        white.y = native.white.y;
+    } else if (code == static_cast<int>(0x1000FFFDu)) {
+        VO_CHECK(WhiteFromGains(serial, product, native, white));
+    } else if (code == static_cast<int>(0x1000FFDAu)) {
+        VO_CHECK(VoCtrlGetD65CRTColor(s, p, &white.x, &white.y));
+    } else {
+        const auto& table = WhitePointByIndexTable();
+        const auto found = table.find(code);
+        if (found == table.end()) throw VoErrorException("Invalid color temperature index.", 0);
+        white.x = found->second.first;
+        white.y = found->second.second;
+    }
+    white.Y = luminance;
+    Colour_Yxy2XYZ_UsingOneStruct(&white);
+    SetRGB(white, 1.0, 1.0, 1.0);
+    return white;
+}
+
+int WhiteFromGains(const std::string& serial, const std::string& product, const VoSystemChromaticity& native,
+                   colour& white) {
+    const char* s = serial.c_str();
+    const char* p = product.c_str();
+    int a = 0, b = 0;
+    VO_CHECK(VoCtrlGetRangeGain(s, p, &a, &b));
+    int gains[3] = {0, 0, 0};
+    for (int channel = 0; channel < 3; ++channel) VO_CHECK(VoCtrlGetGain(s, p, channel, &gains[channel]));
+    if (a == b) VO_CHECK(kVoFailure);
+    const double range = static_cast<double>(a) - static_cast<double>(b);
+    const double rgb[3] = {gains[0] / range, gains[1] / range, gains[2] / range};
+    ColourMatrix matrix = nullptr;
+    struct Release {
+        ColourMatrix* m;
+        ~Release() { Colour_ReleaseMatrix(m); }
+    } release{&matrix};
+    Colour_GetMatrix(&matrix, 0, &native.red, &native.green, &native.blue, &native.white);
+    if (!matrix) VO_CHECK(kVoFailure);
+    double xyz[3] = {0.0, 0.0, 0.0};
+    Colour_ConvUsingMatrix(matrix, rgb, xyz);
+    colour c{};
+    c.X = xyz[0];
+    c.Y = xyz[1];
+    c.Z = xyz[2];
+    Colour_XYZ2Yxy_UsingOneStruct(&c);
+    white.x = c.x;
+    white.y = c.y;
+    return 0;
+}
+
+VoSystemChromaticity GetMonitorGamut(const std::string& serial, const std::string& product,
+                                     const VoSystemChromaticity& native, const colour& white) {
+    const char* s = serial.c_str();
+    const char* p = product.c_str();
+    int code = 0;
+    VO_CHECK(VoCtrlGetGamutIndex(s, p, &code));
+    VoSystemChromaticity out = native;
+    bool derive = true;
+    if (code != 1) {
+        const auto& table = GamutByIndexTable();
+        const auto found = table.find(code);
+        if (found == table.end()) throw VoErrorException("Invalid gamut index.", 0);
+        const GamutPrimaries& g = found->second;
+        int clipping = 0;
+        VO_CHECK(VoCtrlGetClipping(s, p, &clipping));
+        if (clipping) {
+            // The table's chromaticities at the luminances of the native primaries.
+            const VoSystemChromaticity derived = DerivePrimaryXYZ(native);
+            out.red = PrimaryAt(g.rx, g.ry, derived.red.Y);
+            out.green = PrimaryAt(g.gx, g.gy, derived.green.Y);
+            out.blue = PrimaryAt(g.bx, g.by, derived.blue.Y);
+            derive = false;
+        } else {
+            out.red = Chromaticity(g.rx, g.ry);
+            out.green = Chromaticity(g.gx, g.gy);
+            out.blue = Chromaticity(g.bx, g.by);
+        }
+    }
+    if (derive) {
+        out.white = white;
+        const VoSystemChromaticity derived = DerivePrimaryXYZ(out);
+        out.red = derived.red;
+        out.green = derived.green;
+        out.blue = derived.blue;
+    }
+    out.white = white;
+    SetRGB(out.red, 1.0, 0.0, 0.0);
+    SetRGB(out.green, 0.0, 1.0, 0.0);
+    SetRGB(out.blue, 0.0, 0.0, 1.0);
+    return out;
+}
+
+std::vector<double> GetMonitorFrontLut(const std::string& serial, const std::string& product) {
+    const char* s = serial.c_str();
+    const char* p = product.c_str();
+    int depth = 0;
+    VO_CHECK(VoCtrlGetNativeLUTBitDepth(s, p, &depth));
+    const int size = VoCtrlGetFrontLUTSize(s, p, depth);
+    if (size < 2 || size > 1024) throw VoErrorException("Invalid lut size.", 0);
+    std::vector<double> red(static_cast<size_t>(size), 0.0), green(red), blue(red);
+    VO_CHECK(VoCtrlGetFrontLUT(s, p, depth, red.data(), green.data(), blue.data(), size));
+    return red;
+}
+
+}  // namespace lx::orvane::device

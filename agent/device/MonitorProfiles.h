@@ -1,0 +1,85 @@
+#pragma once
+// The ICC profiles the agent keeps for a monitor in the profile folder (ProfileDirectory): one
+// file per available colour mode with a profile policy, a copy of the current mode's profile
+// under the current-colour-mode name, applied to the monitor's screens; the monitor's other
+// files of the agent's naming are removed. Sync-signal modes take their profile data from the
+// monitor's current state (white, gamut, front LUT).
+#include <string>
+#include <vector>
+
+#include "colour_record.h"
+#include "lx/CalibrationModeResult.h"
+#include "lx/ColorModeSettings.h"
+#include "lx/ProfileData.h"
+#include "voctl_types.h"
+
+namespace lx::orvane::device {
+
+class MonitorControl;
+
+// ---- Profile paths ----
+// The absolute POSIX path of a file name in the profile folder; the folder is made first with
+// its missing parents. "" for an empty name, a name holding '/', '\\' or NUL, or an empty
+// ProfileDirectory. Throws Poco::FileException when the folder cannot be made.
+std::string ProfileFilePath(const std::string& fileName);
+
+// ---- Creation and application ----
+// Creates the profiles of every available colour mode with a profile policy, applies the
+// current mode's profile and removes the monitor's files that belong to no mode. A failed
+// VoCtrlGetMode or VoCtrlGetFlavor (for a sync-signal mode) ends the run with its
+// VoErrorException; a profile folder that cannot be made ends it with Poco::FileException. The
+// key-lock time-out is 120 during the run on monitors that can enable the sync signal, 0 after.
+void CreateMonitorProfiles(const std::string& serial, const std::string& product,
+                           const lx::ColorModeSettings& settings, const lx::CalibrationModeResult& results);
+// Writes the mode's profile (CAL for "Calibration", STD otherwise); true when it was written.
+bool CreateProfileFile(MonitorControl& control, const lx::ColorModeSettingsObject& mode, const lx::ProfileData& data,
+                       const std::string& path);
+// The profile data of the mode: the stored one, or for a sync-signal mode one read from the
+// monitor. Throws std::out_of_range "Not found ProfileData at specified mode." or
+// std::runtime_error "Failed to get profile data from monitor.".
+lx::ProfileData GetModeProfileData(MonitorControl& control, unsigned index, const lx::CalibrationModeResult& results);
+// 0 applied, 2 no profile file for the current mode (also for a name that cannot be a file),
+// 1 failure. Also refreshes the current-colour-mode copy.
+int ApplyMonitorProfile(const std::string& serial, const std::string& product);
+// Applies, waits 1000 ms (MonitorWait) and applies once more when the first screen shows another
+// profile; 0 when the last apply succeeded, else 1.
+int ApplyAndVerifyProfile(const std::string& serial, const std::string& product, const std::string& path);
+// Removes the files of the profile folder whose name starts with "<product>(<serial>)_LX_" and
+// whose path equals no keep-list path (ASCII case ignored).
+void RemoveStaleProfiles(const std::string& serial, const std::string& product, const std::vector<std::string>& keep);
+// The profile set for the monitor's first screen; "" when none can be read.
+std::string ReadCurrentMonitorProfile(const std::string& serial, const std::string& product);
+// The monitor's current-colour-mode file name; "" on failure.
+std::string CurrentColorModeProfileName(const std::string& serial, const std::string& product);
+
+// ---- The monitor's current state; each failed call throws VoErrorException ----
+// Red, green, blue (GetMonitorGamut), white (GetMonitorWhite), black zero.
+VoSystemChromaticity GetMonitorTargetColours(const std::string& serial, const std::string& product);
+// The white of the current colour temperature at the monitor's luminance; R, G, B 1.
+colour GetMonitorWhite(const std::string& serial, const std::string& product, const VoSystemChromaticity& native);
+// Red, green and blue of the current gamut with X, Y, Z; the white place holds the given white.
+VoSystemChromaticity GetMonitorGamut(const std::string& serial, const std::string& product,
+                                     const VoSystemChromaticity& native, const colour& white);
+// x, y of the white the gains make on the native primaries, into white; 0. Equal gain limits
+// and a matrix that cannot be made throw VoErrorException (0x80000000).
+int WhiteFromGains(const std::string& serial, const std::string& product, const VoSystemChromaticity& native,
+                   colour& white);
+// The red table of the front LUT at the native depth; exactly its size (2 to 1024) of values.
+std::vector<double> GetMonitorFrontLut(const std::string& serial, const std::string& product);
+
+// Sets the key-lock time-out to 120 when the monitor can enable the sync signal, back to 0 when
+// the scope ends.
+class KeyLockTimeoutGuard {
+public:
+    KeyLockTimeoutGuard(const std::string& serial, const std::string& product);
+    ~KeyLockTimeoutGuard();
+    KeyLockTimeoutGuard(const KeyLockTimeoutGuard&) = delete;
+    KeyLockTimeoutGuard& operator=(const KeyLockTimeoutGuard&) = delete;
+
+private:
+    std::string serial_;
+    std::string product_;
+    bool set_ = false;
+};
+
+}  // namespace lx::orvane::device

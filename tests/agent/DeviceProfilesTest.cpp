@@ -1,0 +1,390 @@
+// The per-monitor profiles over the simulated monitors and screens: which files a run makes,
+// applies, copies and prunes, the sync-signal modes' data from the monitor's state, and the
+// path rules. Every profile written is opened by Little CMS.
+#include <lcms2.h>
+
+#include <cmath>
+
+#include "DeviceProfilesFixture.h"
+#include "colour.h"
+#include "device/CalibrationTargets.h"
+#include "device/MonitorControl.h"
+#include "device/MonitorProfiles.h"
+#include "device/VoErrorException.h"
+
+namespace fs = std::filesystem;
+using namespace lx::orvane::device;
+using lx::orvane::VoErrorException;
+using lxtest::ModeSpec;
+
+namespace {
+
+class MonitorProfiles : public lxtest::ProfilesTest {};
+
+const std::string kCurrentFile = "PX3301(12345678)_LX_CurrentColorMode.icc";
+
+std::string Description(const std::string& path) {
+    cmsHPROFILE p = cmsOpenProfileFromFile(path.c_str(), "r");
+    if (!p) return "<unreadable>";
+    char text[256] = {};
+    cmsGetProfileInfoASCII(p, cmsInfoDescription, "en", "US", text, sizeof text);
+    cmsCloseProfile(p);
+    return text;
+}
+
+}  // namespace
+
+TEST_F(MonitorProfiles, OneFilePerHandledModeAndTheCurrentCopy) {
+    struct Case {
+        const char* name;
+        std::vector<ModeSpec> modes;
+        std::vector<std::string> files;  // the current-mode copy, when the run ends, besides
+        bool ends = false;               // with VoErrorException
+    };
+    const std::vector<Case> cases = {
+        {"a gap in the indexes drops the later modes",
+         {{"Standard", 0, "Adobe RGB"}, {"Calibration", 1, "CAL1"}, {"Standard", 3, "EBU"}},
+         {"PX3301(12345678)_LX_Adobe RGB.icc", "PX3301(12345678)_LX_CAL1.icc"}},
+        {"unavailable, policy-less and data-less modes make no file",
+         {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB", 0}, {"Standard", 2, "EBU", 1, false},
+          {"Standard", 3, "REC709", 1, true, false}},
+         {"PX3301(12345678)_LX_Adobe RGB.icc"}},
+        {"a sync-signal mode on a fine-contrast monitor ends the run there",
+         {{"Standard", 0, "Adobe RGB"}, {"SyncSignal", 1, "sRGB"}, {"Standard", 2, "EBU"}},
+         {"PX3301(12345678)_LX_Adobe RGB.icc"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lxsim::World::reset();
+        fs::remove_all(folder_);
+        AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
+        bool ended = false;
+        try {
+            CreateMonitorProfiles(kSerial, kProduct, Settings(c.modes), Results(kProduct, kSerial, c.modes));
+        } catch (const VoErrorException&) {
+            ended = true;
+        }
+        EXPECT_EQ(ended, c.ends);
+        std::vector<std::string> expected = c.files;
+        if (!c.ends) expected.push_back(kCurrentFile);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Files(), expected);
+        for (const std::string& f : Files()) EXPECT_EQ(lxtest::LcmsProblems(PathOf(f)), "") << f;
+    }
+}
+
+TEST_F(MonitorProfiles, CurrentModeAppliedAndCopiedUnderTheCurrentName) {
+    const int screen = AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
+    const std::vector<ModeSpec> modes = {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB"}};
+    CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes));
+
+    EXPECT_EQ(ScreenProfile(screen), ModeFile("Adobe RGB"));
+    EXPECT_EQ(Description(PathOf(kCurrentFile)), "PX3301(12345678)_LX_Adobe RGB_Current");
+    EXPECT_EQ(lxtest::LcmsProblems(PathOf(kCurrentFile)), "");
+    EXPECT_TRUE(Logged("[Information]\t<Profile> PX3301(12345678) Apply: " + ModeFile("Adobe RGB")));
+    EXPECT_EQ(waits_, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(1000)});
+    // No sync-signal capability on this monitor: the key-lock time-out is left alone.
+    EXPECT_TRUE(Calls("VoCtrlSetTimeoutKeyLock").empty());
+}
+
+TEST_F(MonitorProfiles, PruneKeepsTheModesTheCopyAndWhatIsInUse) {
+    // The monitor is in REC709, whose mode has no policy: the file on its screen is in use and stays.
+    const int screen = AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 3);
+    lxsim::World::editScreen(screen, [&](lxsim::Screen& s) { s.profilePath = ModeFile("In use"); });
+    Touch(ModeFile("In use"));
+    Touch(ModeFile("Old mode"));
+    Touch(ModeFile("ADOBE RGB"));   // differs from a kept path only in letter case
+    Touch(PathOf("XPX3301(12345678)_LX_x.icc"));  // another product's file
+    Touch(PathOf("PX3301(87654321)_LX_x.icc"));   // another monitor's file
+    const std::vector<ModeSpec> modes = {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB"},
+                                         {"Standard", 2, "EBU"}, {"Standard", 3, "REC709", 1, false}};
+    CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes));
+
+    // "ADOBE RGB" and "Adobe RGB" are one file on a case-blind folder only; here both stay.
+    const std::vector<std::string> expected = {
+        "PX3301(12345678)_LX_ADOBE RGB.icc", "PX3301(12345678)_LX_Adobe RGB.icc", "PX3301(12345678)_LX_EBU.icc",
+        "PX3301(12345678)_LX_In use.icc", "PX3301(12345678)_LX_sRGB.icc", "PX3301(87654321)_LX_x.icc", "XPX3301(12345678)_LX_x.icc"};
+    EXPECT_EQ(Files(), expected);
+    EXPECT_TRUE(Logged("[Debug]\t<Profile> PX3301(12345678) No profile"));
+    EXPECT_TRUE(Logged("[Trace]\t<Profile> Remove file : " + ModeFile("Old mode")));
+}
+
+TEST_F(MonitorProfiles, KeepListComparisonIgnoresAsciiCase) {
+    Touch(ModeFile("Adobe RGB"));
+    Touch(ModeFile("sRGB"));
+    RemoveStaleProfiles(kSerial, kProduct, {ModeFile("ADOBE rgb")});
+    EXPECT_EQ(Files(), std::vector<std::string>{"PX3301(12345678)_LX_Adobe RGB.icc"});
+}
+
+TEST_F(MonitorProfiles, AFolderWhosePathHoldsThePrefixKeepsItsFiles) {
+    folder_ = root_ / "PX3301(12345678)_LX_profiles";
+    lx::orvane::GetAgentSettings().ProfileDirectory = folder_.string();
+    Touch(PathOf("other.icc"));
+    Touch(PathOf("notes.txt"));
+    RemoveStaleProfiles(kSerial, kProduct, {});
+    EXPECT_EQ(Files(), (std::vector<std::string>{"notes.txt", "other.icc"}));
+}
+
+TEST_F(MonitorProfiles, RefusedProfileIsWarnedAndItsOldFileRemoved) {
+    AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
+    Touch(ModeFile("sRGB"));
+    const std::vector<ModeSpec> modes = {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB"}};
+    lx::CalibrationModeResult results = Results(kProduct, kSerial, modes);
+    results.Items[1].ProfileData.value = lx::ProfileData();  // nothing to make a profile from
+    CreateMonitorProfiles(kSerial, kProduct, Settings(modes), results);
+    EXPECT_TRUE(Logged("[Warning]\t<Profile> Failed to create profile. <" + ModeFile("sRGB") + ">"));
+    EXPECT_FALSE(fs::exists(ModeFile("sRGB")));
+    EXPECT_TRUE(fs::exists(ModeFile("Adobe RGB")));
+}
+
+TEST_F(MonitorProfiles, NamesThatCannotBeFilesMakeNoneAnywhere) {
+    for (const std::string name : {"../x", "a/b", "a\\b"}) {
+        SCOPED_TRACE(name);
+        lxsim::World::reset();
+        fs::remove_all(folder_);
+        const int screen = AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
+        lxsim::World::editScreen(screen, [&](lxsim::Screen& s) { s.profilePath = "/elsewhere/p.icc"; });
+        const std::vector<ModeSpec> modes = {{"Standard", 0, name}};
+        ASSERT_EQ(VoCtrlSetFineContrastName(kSerial, kProduct, 32, name.c_str()), VOCTL_OK);
+        CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes));
+        EXPECT_TRUE(Files().empty());
+        EXPECT_FALSE(fs::exists(root_ / "x"));
+        EXPECT_FALSE(fs::exists(root_ / "PX3301(12345678)_LX_"));
+        EXPECT_EQ(ApplyMonitorProfile(kSerial, kProduct), 2);
+        EXPECT_EQ(ScreenProfile(screen), "/elsewhere/p.icc");
+    }
+}
+
+TEST_F(MonitorProfiles, AnEmptyModeNameLeavesTheCurrentCopyAlone) {
+    AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
+    Touch(PathOf(kCurrentFile));
+    ASSERT_EQ(VoCtrlSetFineContrastName(kSerial, kProduct, 32, ""), VOCTL_OK);
+    EXPECT_EQ(ApplyMonitorProfile(kSerial, kProduct), 2);
+    EXPECT_EQ(Read(PathOf(kCurrentFile)), "old");
+}
+
+TEST_F(MonitorProfiles, AnotherProfileAfterTheWaitIsAppliedOnceMore) {
+    struct Case {
+        const char* name;
+        bool refuseSecond;
+        int result;
+    };
+    for (const Case c : {Case{"the second apply takes", false, 0}, Case{"the second apply is refused", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        lxsim::World::reset();
+        const int screen = AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
+        onWait_ = [&] {
+            lxsim::World::editScreen(screen, [&](lxsim::Screen& s) {
+                s.profilePath = "/other.icc";
+                s.refuseProfile = c.refuseSecond;
+            });
+        };
+        lxsim::World::clearJournal();
+        EXPECT_EQ(ApplyAndVerifyProfile(kSerial, kProduct, "/p/mine.icc"), c.result);
+        EXPECT_EQ(Calls("MiSetScreenProfile").size(), 2u);
+        EXPECT_EQ(ScreenProfile(screen), c.refuseSecond ? "/other.icc" : "/p/mine.icc");
+        EXPECT_TRUE(Logged("[Debug]\t<Profile> PX3301(12345678) Another profile is applied (apply:/p/mine.icc, "
+                           "current:/other.icc)"));
+    }
+    onWait_ = nullptr;
+}
+
+// ---- Sync-signal modes (mode interface, flavour 5) ----
+
+class SyncSignalProfiles : public lxtest::ProfilesTest {
+protected:
+    static constexpr const char* kV5 = "PX3306";
+    static constexpr const char* kV5Serial = "55555555";
+
+    void SetUp() override {
+        ProfilesTest::SetUp();
+        screen_ = AddOnScreen(lxsim::Preset::SelfCalibrationV5, kV5Serial, kV5, 1);
+        Edit(kV5Serial, kV5, [](lxsim::Monitor& m) {
+            m.modes[1].flavour = 5;
+            m.nativeLutDepth = 8;
+            lxsim::PictureState& p = m.picture[1];
+            p.temperatureCode = 5000;
+            p.candela = 150.0;
+            p.gamutCode = 1;
+            for (size_t i = 0; i < 256; ++i) p.frontLut[0][i] = i / 255.0;
+        });
+        control_ = MonitorControl::create(kV5Serial, kV5);
+        ASSERT_TRUE(control_);
+    }
+    static void Picture(const std::function<void(lxsim::PictureState&)>& fn) {
+        Edit(kV5Serial, kV5, [&](lxsim::Monitor& m) { fn(m.picture[1]); });
+    }
+    lx::CalibrationModeResult SyncResults() const {
+        return Results(kV5, kV5Serial, {{"Standard", 0, "Adobe RGB"}, {"SyncSignal", 1, "sRGB"}});
+    }
+    std::string V5File(const std::string& name) const { return PathOf(std::string(kV5) + "(" + kV5Serial + ")_LX_" + name + ".icc"); }
+
+    int screen_ = 0;
+    Poco::SharedPtr<MonitorControl> control_;
+};
+
+TEST_F(SyncSignalProfiles, WhiteOfTheMonitorsColourTemperature) {
+    colour d5000{};
+    d5000.temperature = 5000;
+    Colour_tmp2xy(&d5000);
+    struct Case {
+        const char* name;
+        int code;
+        double x, y;
+    };
+    const lxsim::Monitor m = Get(kV5Serial, kV5);
+    const std::vector<Case> cases = {
+        {"5000 K", 5000, d5000.x, d5000.y},
+        {"0x1000FFD8", static_cast<int>(0x1000FFD8u), 0.3457, 0.3585},
+        {"0x1000FFD6", static_cast<int>(0x1000FFD6u), 0.314, 0.351},
+        {"native white", 0x10000000, m.native.system.white.x, m.native.system.white.y},
+        {"D65 CRT", static_cast<int>(0x1000FFDAu), m.native.d65CrtX, m.native.d65CrtY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture([&](lxsim::PictureState& p) { p.temperatureCode = c.code; });
+        const colour w = GetMonitorWhite(kV5Serial, kV5, m.native.system);
+        EXPECT_NEAR(w.x, c.x, 1e-9);
+        EXPECT_NEAR(w.y, c.y, 1e-9);
+        EXPECT_NEAR(w.Y, 150.0, 1e-9);
+        EXPECT_NEAR(w.X, c.x * 150.0 / c.y, 1e-6);
+        EXPECT_EQ(w.R + w.G + w.B, 3.0);
+    }
+    Picture([&](lxsim::PictureState& p) { p.temperatureCode = 0x1000FFEE; });
+    try {
+        GetMonitorWhite(kV5Serial, kV5, m.native.system);
+        ADD_FAILURE() << "an unknown code gave a white";
+    } catch (const VoErrorException& e) {
+        EXPECT_EQ(e.code(), 0);
+        EXPECT_EQ(e.message(), "Invalid color temperature index.");
+    }
+}
+
+TEST_F(SyncSignalProfiles, WhiteFromTheGainsOnTheNativePrimaries) {
+    Picture([](lxsim::PictureState& p) { p.temperatureCode = static_cast<int>(0x1000FFFDu); });
+    const lxsim::Monitor m = Get(kV5Serial, kV5);
+    // Identity matrices: equal gains give the native white.
+    const colour w = GetMonitorWhite(kV5Serial, kV5, m.native.system);
+    EXPECT_NEAR(w.x, m.native.system.white.x, 1e-6);
+    EXPECT_NEAR(w.y, m.native.system.white.y, 1e-6);
+
+    Edit(kV5Serial, kV5, [](lxsim::Monitor& mon) { mon.ranges.gainLow = mon.ranges.gainHigh = 255; });
+    try {
+        GetMonitorWhite(kV5Serial, kV5, m.native.system);
+        ADD_FAILURE() << "equal gain limits gave a white";
+    } catch (const VoErrorException& e) {
+        EXPECT_EQ(e.code(), lx::orvane::kVoFailure);
+    }
+    // ... and the run passes that mode over.
+    CreateMonitorProfiles(kV5Serial, kV5, Settings({{"Standard", 0, "Adobe RGB"}, {"SyncSignal", 1, "sRGB"}}), SyncResults());
+    EXPECT_FALSE(fs::exists(V5File("sRGB")));
+    EXPECT_TRUE(Logged("[Warning]\t<Profile> Skips crating ICC Profile at Sync Signal mode because failed to get the "
+                       "parameters from monitor."));
+}
+
+TEST_F(SyncSignalProfiles, GamutCodeWithAndWithoutClipping) {
+    const lxsim::Monitor m = Get(kV5Serial, kV5);
+    colour white{};
+    white.x = 0.3127;
+    white.y = 0.329;
+    white.Y = 1.0;
+    Colour_Yxy2XYZ_UsingOneStruct(&white);
+    const VoSystemChromaticity derivedNative = DerivePrimaryXYZ(m.native.system);
+
+    Picture([](lxsim::PictureState& p) { p.gamutCode = 1; });
+    VoSystemChromaticity g = GetMonitorGamut(kV5Serial, kV5, m.native.system, white);
+    EXPECT_NEAR(g.red.x, m.native.system.red.x, 1e-12);
+    EXPECT_NEAR(g.red.Y, derivedNative.red.Y, 1e-9);
+    EXPECT_EQ(g.red.R, 1.0);
+    EXPECT_EQ(g.green.G, 1.0);
+    EXPECT_EQ(g.blue.B, 1.0);
+
+    Picture([](lxsim::PictureState& p) {
+        p.gamutCode = 9;
+        p.clipping = 0;
+    });
+    g = GetMonitorGamut(kV5Serial, kV5, m.native.system, white);
+    EXPECT_NEAR(g.red.x, 0.708, 1e-12);
+    EXPECT_NEAR(g.blue.y, 0.046, 1e-12);
+    EXPECT_NEAR(g.red.Y + g.green.Y + g.blue.Y, 1.0, 1e-9);  // primaries of that gamut at white Y 1
+
+    Picture([](lxsim::PictureState& p) { p.clipping = 1; });
+    g = GetMonitorGamut(kV5Serial, kV5, m.native.system, white);
+    EXPECT_NEAR(g.red.x, 0.708, 1e-12);
+    EXPECT_NEAR(g.red.Y, derivedNative.red.Y, 1e-12);  // the native primary's luminance
+    EXPECT_NEAR(g.red.X, 0.708 * derivedNative.red.Y / 0.292, 1e-9);
+    EXPECT_NEAR(g.red.Z, (1 - 0.708 - 0.292) * derivedNative.red.Y / 0.292, 1e-9);
+
+    Picture([](lxsim::PictureState& p) { p.gamutCode = 42; });
+    EXPECT_THROW(GetMonitorGamut(kV5Serial, kV5, m.native.system, white), VoErrorException);
+}
+
+TEST_F(SyncSignalProfiles, CurrentSyncSignalModeGetsAFileFromTheMonitorsState) {
+    const lx::ProfileData data = GetModeProfileData(*control_, 1, SyncResults());
+    EXPECT_EQ(data.RedTargetCurve.Type, "Lut");
+    ASSERT_EQ(data.RedTargetCurve.Lut.size(), 256u);
+    EXPECT_EQ(data.BlueTargetCurve.Lut.back(), 1000000u);
+    EXPECT_EQ(data.Description.value, "PX3306(55555555)_LX_sRGB");
+    colour red, green, blue, white, black;
+    data.GetMeasuredXYZ(red, green, blue, white, black);
+    EXPECT_NEAR(white.Y, 150.0, 1e-5);
+
+    const std::vector<ModeSpec> modes = {{"Standard", 0, "Adobe RGB"}, {"SyncSignal", 1, "sRGB"}};
+    CreateMonitorProfiles(kV5Serial, kV5, Settings(modes), SyncResults());
+    EXPECT_EQ(lxtest::LcmsProblems(V5File("sRGB")), "");
+    EXPECT_EQ(ScreenProfile(screen_), V5File("sRGB"));
+    EXPECT_EQ(Calls("VoCtrlSetTimeoutKeyLock"), (std::vector<std::string>{"120", "0"}));
+}
+
+TEST_F(SyncSignalProfiles, ASyncSignalModeNotInUseGetsNoFileAndLosesItsOldOne) {
+    struct Case {
+        const char* name;
+        int currentMode;  // 0 has no profile policy, so nothing is applied there
+        int flavour;
+        bool inUse;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"another mode is current", 0, 5, false, false},
+        {"current, but another flavour", 1, 1, false, false},
+        {"another mode is current and the file is on the screen", 0, 5, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Edit(kV5Serial, kV5, [&](lxsim::Monitor& m) {
+            m.currentMode = c.currentMode;
+            m.modes[1].flavour = c.flavour;
+        });
+        Touch(V5File("sRGB"));
+        lxsim::World::editScreen(screen_, [&](lxsim::Screen& s) { s.profilePath = c.inUse ? V5File("sRGB") : ""; });
+        lxsim::World::clearJournal();
+        CreateMonitorProfiles(kV5Serial, kV5, Settings({{"Standard", 0, "Adobe RGB", 1, false}, {"SyncSignal", 1, "sRGB"}}),
+                              SyncResults());
+        EXPECT_EQ(fs::exists(V5File("sRGB")), c.kept);
+        EXPECT_TRUE(Calls("VoCtrlGetFrontLUT").empty());  // its state was never read
+    }
+}
+
+TEST_F(SyncSignalProfiles, AFailedModeReadEndsTheRunAndResetsTheKeyLockTimeout) {
+    lxsim::World::failNext("VoCtrlGetMode", VOCTL_E_FAIL);
+    EXPECT_THROW(CreateMonitorProfiles(kV5Serial, kV5, Settings({{"Standard", 0, "Adobe RGB"}, {"SyncSignal", 1, "sRGB"}}),
+                                       SyncResults()),
+                 VoErrorException);
+    EXPECT_EQ(Calls("VoCtrlSetTimeoutKeyLock"), (std::vector<std::string>{"120", "0"}));
+    EXPECT_EQ(Get(kV5Serial, kV5).keyLockTimeout, 0);
+    EXPECT_FALSE(fs::exists(V5File("sRGB")));
+    EXPECT_FALSE(fs::exists(PathOf("PX3306(55555555)_LX_CurrentColorMode.icc")));  // the run ended before
+}
+
+TEST_F(SyncSignalProfiles, FrontLutSizeOutsideTwoTo1024IsRefused) {
+    lxsim::World::failAlways("VoCtrlGetFrontLUTSize", 0);
+    try {
+        GetMonitorFrontLut(kV5Serial, kV5);
+        ADD_FAILURE() << "size 0 gave a table";
+    } catch (const VoErrorException& e) {
+        EXPECT_EQ(e.message(), "Invalid lut size.");
+        EXPECT_EQ(e.code(), 0);
+    }
+    EXPECT_THROW(GetModeProfileData(*control_, 1, SyncResults()), std::runtime_error);
+    EXPECT_THROW(GetModeProfileData(*control_, 7, SyncResults()), std::out_of_range);
+}

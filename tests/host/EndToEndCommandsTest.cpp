@@ -1,0 +1,92 @@
+// The real LXOrvane carrying out the server's command sets: a calibration job's pre-process whose
+// report the server does not take is cancelled on the monitor; a flat model's post-process makes
+// the new document and the monitor's profiles, and a later asset command edits that document.
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "EndToEndFixture.h"
+#include "lxtest/server/CommandScript.h"
+#include "lxtest/server/Replies.h"
+
+namespace lxtest {
+namespace {
+
+using server::CommandRecord;
+using server::LocalServer;
+using server::Reply;
+
+using AgentCommandsEndToEnd = EndToEndTest;
+
+// The journal's calls of that function on the monitor.
+std::size_t TraceCalls(const std::string& trace, const std::string& function, const std::string& serial) {
+    std::istringstream in(trace);
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);) n += line.rfind(function + " " + serial + " ", 0) == 0;
+    return n;
+}
+
+TEST_F(AgentCommandsEndToEnd, APreProcessWhoseReportGetsAnHtmlReplyIsCancelled) {
+    Server().scriptReport(LocalServer::MonitorReport, "10000001", "PX3301",
+                          Reply::Xml(server::CommandSetReply(
+                              "CommandSetB", "10000001", "PX3301",
+                              {CommandRecord("5", "PRE-1", ReadText(DataFile("exchange/configuration-g5.xml")))})));
+    Server().scriptReport(LocalServer::CommandSetBReport, "10000001", "PX3301",
+                          Reply::Xml("<html><body>Service unavailable</body></html>"));
+    const pid_t agent = StartAgent();
+    ASSERT_TRUE(WaitForItem("ClientReport:CommandSetB:10000001")) << Log();
+    ASSERT_TRUE(WaitLogged("[Error]\t<CommandSetBTask> Invalid command type received. <>")) << Log();
+    ASSERT_TRUE(WaitLogged("<Cancel> PX3301(10000001) Command")) << Log();
+    EXPECT_EQ(StopAgent(agent), 0);
+
+    // The pre-process, then its cancel, each under the monitor's self-calibration lock.
+    const std::string trace = ReadText(root_ / "trace.txt");
+    EXPECT_EQ(TraceCalls(trace, "VoCtrlLockSelfCalibration", "10000001"), 2u) << trace;
+    EXPECT_EQ(TraceCalls(trace, "VoCtrlUnlockSelfCalibration", "10000001"), 2u);
+    EXPECT_TRUE(Logged("[Error]\t<MonitorInfoTask> Failed to run task. <CommandSetBTask>")) << Log();
+}
+
+TEST_F(AgentCommandsEndToEnd, AFlatModelsPostProcessWritesItsDocumentAndProfiles) {
+    World(OneFlatMonitor());
+    ServerOptions().pollingInterval = "2";
+    const std::string asset = server::AssetInfoXml({"Room 4"});
+    Server().scriptReport(LocalServer::MonitorReport, "40000004", "KV1101",
+                          Reply::Xml(server::CommandSetReply(
+                              "CommandSetB", "40000004", "KV1101",
+                              {CommandRecord("2", "ASSET-1", asset),
+                               CommandRecord("6", "POST-1", ReadText(DataFile("exchange/configuration-flat.xml")))})));
+    Server().scriptReport(LocalServer::MonitorReport, "40000004", "KV1101",
+                          Reply::Xml(server::CommandSetReply("CommandSetB", "40000004", "KV1101",
+                                                             {CommandRecord("2", "ASSET-2", asset)})));
+    const pid_t agent = StartAgent();
+    ASSERT_TRUE(WaitForItem("ClientReport:CommandSetB:40000004", 2)) << Log();
+    EXPECT_EQ(StopAgent(agent), 0);
+
+    std::vector<Request> sets;
+    for (const Request& r : Requests())
+        if (r.reportType() == "CommandSetB") sets.push_back(r);
+    ASSERT_EQ(sets.size(), 2u);
+    std::vector<std::string> first, second;
+    for (const auto& record : sets[0].resultRecords()) first.push_back(server::DescribeResultRecord(record));
+    for (const auto& record : sets[1].resultRecords()) second.push_back(server::DescribeResultRecord(record));
+    // Nothing was stored when the asset command ran; the post-process then wrote the document.
+    EXPECT_EQ(first, (std::vector<std::string>{"2/ASSET-1=1073741830 LXNetError=70030", "6/POST-1=0"}));
+    EXPECT_EQ(second, (std::vector<std::string>{"2/ASSET-2=0"}));
+    EXPECT_EQ(sets[0].text("Monitor/MonitorStore/MonitorInfo/MonitorConfiguration/Name"), "Office");
+    EXPECT_TRUE(sets[0].has("Monitor/MonitorStore/MonitorInfo/CalibrationModeResult/ColorMode"));
+    EXPECT_EQ(sets[0].text("Monitor/MonitorStore/MonitorInfo/MonitorConfiguration/SelfCalibrationSchedule/Type/Timing"),
+              "Off");
+    EXPECT_EQ(sets[1].text("Monitor/MonitorStore/MonitorInfo/AssetInfo/Asset1"), "Room 4");
+
+    // The profiles of the available standard modes and the current mode's copy.
+    std::vector<std::string> profiles;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ / "icc"))
+        profiles.push_back(entry.path().filename().string());
+    EXPECT_EQ(profiles.size(), 3u);
+    for (const std::string& name : profiles) EXPECT_EQ(name.rfind("KV1101(40000004)_LX_", 0), 0u) << name;
+    EXPECT_TRUE(Logged("[Information]\t<PostProcess> KV1101(40000004) Command succeed.")) << Log();
+}
+
+}  // namespace
+}  // namespace lxtest
