@@ -18,6 +18,7 @@
 //         <Correlation referenceId="11" id="5" matrix="7"/>  (what MDGetCorrelationID finds)
 //       </Sensor>
 //       <StandardSlot resultTime="2025-02-01 09:00" executionTime="12"/>
+//       <StoreBlocks file="/abs/store.bin" first="0"/>  (raw bytes copied into the store blocks)
 //     </Monitor>
 //     <Screen monitorSerial="12345678" monitorProduct="PX3301" x="0" y="0" width="1920" .../>
 //   </LxSim>
@@ -34,6 +35,7 @@
 #include <functional>
 #include <sstream>
 
+#include "ConfigStore.h"
 #include "World.h"
 #include "lx/platform/RegularFile.h"
 
@@ -263,6 +265,12 @@ Monitor ReadMonitor(const tinyxml2::XMLElement* e) {
             SelfCalSlot& slot = m.slots.slots.back();
             ReadAttributes(c, {{"resultTime", [&](const char* n, const char* v) { slot.resultTime = ReadDate(n, v); }},
                                INT_FIELD("executionTime", slot.executionTime)});
+        } else if (name == "StoreBlocks") {
+            std::string file;
+            int first = 0;
+            ReadAttributes(c, {TEXT_FIELD("file", file), INT_FIELD("first", first)});
+            const std::string why = FillStoreBlocks(m, file, first);
+            if (!why.empty()) throw Error{"StoreBlocks (line " + std::to_string(c->GetLineNum()) + "): " + why};
         } else if (name == "Signal") {
             ReadAttributes(c, {INT_FIELD("range", m.signal.range), INT_FIELD("first", m.signal.firstColourCode),
                                INT_FIELD("transfer", m.signal.transfer)});
