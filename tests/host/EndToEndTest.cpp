@@ -5,8 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "../agent/ColourModeSpecs.h"
+#include "../lxcommon/ProfileReaders.h"
 #include "EndToEndFixture.h"
 #include "LockHolder.h"
+#include "base/AgentSettings.h"
+#include "device/MonitorControl.h"
+#include "lx/MonitorInfo.h"
+#include "lxsim/Control.h"
+#include "voctl.h"
 
 namespace lxtest {
 namespace {
@@ -18,6 +25,45 @@ const std::vector<std::string> kFirstRound = {
     "ClientReport:DetailMonitorInfo:20000002", "ClientReport:DetailMonitorInfo:30000003"};
 
 using AgentEndToEnd = EndToEndTest;
+
+// Ten colour modes with the presets' names; the first two have a profile policy.
+std::vector<ModeSpec> TenModes() {
+    const char* names[] = {"Adobe RGB", "sRGB", "EBU", "REC709", "DCI", "REC2020", "Paper",
+                           "Calibration1", "Calibration2", "Calibration3"};
+    std::vector<ModeSpec> modes;
+    for (unsigned i = 0; i < 10; ++i) modes.push_back({"Standard", i, names[i], 1, i < 2});
+    return modes;
+}
+
+// The raw store bytes of a monitor that holds the document, made by the agent's own writer over
+// an in-process simulated monitor (the simulator of the agent run only copies them).
+std::string StoreBytes(lxsim::Preset preset, const std::string& serial, const std::string& product,
+                       const std::filesystem::path& scratch) {
+    ScopedEnv noTrace("LX_SIM_TRACE", "");
+    lx::MonitorInfo info;
+    info.UUID = "uuid-" + serial;
+    lx::MonitorConfiguration configuration;
+    configuration.ColorModeSettings = ModeSettings(TenModes());
+    info.MonitorConfiguration = configuration;
+    info.CalibrationModeResult = ModeResults(product, serial, TenModes());
+    lxsim::World::reset();
+    lxsim::World::addMonitor(preset, serial, product);
+    VoCtrlFind(0, 0);
+    std::filesystem::create_directories(scratch);
+    lx::orvane::GetAgentSettings().AdjustmentDataPath = scratch.string();
+    std::string bytes;
+    Poco::SharedPtr<lx::orvane::device::MonitorControl> control =
+        lx::orvane::device::MonitorControl::create(serial, product);
+    EXPECT_TRUE(control);
+    if (control) {
+        EXPECT_EQ(control->writeAdjustmentData(info.ToXMLString(true)), 0);
+    }
+    lxsim::Monitor m;
+    EXPECT_TRUE(lxsim::World::monitor(serial, product, &m));
+    for (const std::vector<uint8_t>& block : m.store.blocks) bytes.append(block.begin(), block.end());
+    lxsim::World::reset();
+    return bytes;
+}
 
 TEST_F(AgentEndToEnd, FirstRunRegistersReportsEveryMonitorInDetailAndStoresTheRegistration) {
     const pid_t agent = StartAgent();
@@ -133,6 +179,53 @@ TEST_F(AgentEndToEnd, AFlatModelIsReportedInDetailAndThenSimply) {
     EXPECT_FALSE(Logged("Failed to get status.")) << Log();
     EXPECT_FALSE(Logged("[Error]")) << Log();
     EXPECT_EQ(StopAgent(agent), 0);
+}
+
+TEST_F(AgentEndToEnd, FirstTickCreatesAppliesAndPrunesTheProfilesOfStoredMonitors) {
+    const std::filesystem::path icc = root_ / "icc";
+    const std::string g5 = "PX3301(10000001)_LX_", v5 = "PX3306(20000002)_LX_";
+    Write(root_ / "g5.bin", StoreBytes(lxsim::Preset::SelfCalibrationG5, "10000001", "PX3301", root_ / "scratch"));
+    Write(root_ / "v5.bin", StoreBytes(lxsim::Preset::SelfCalibrationV5, "20000002", "PX3306", root_ / "scratch"));
+    World("<LxSim>\n"
+          "  <Monitor preset=\"SelfCalibrationG5\" serial=\"10000001\" product=\"PX3301\">\n"
+          "    <StoreBlocks file=\"" + (root_ / "g5.bin").string() + "\"/>\n  </Monitor>\n"
+          "  <Monitor preset=\"SelfCalibrationV5\" serial=\"20000002\" product=\"PX3306\">\n"
+          "    <StoreBlocks file=\"" + (root_ / "v5.bin").string() + "\"/>\n  </Monitor>\n"
+          "  <Screen monitorSerial=\"10000001\" monitorProduct=\"PX3301\" x=\"0\" y=\"0\" width=\"1920\" height=\"1080\"/>\n"
+          "  <Screen monitorSerial=\"20000002\" monitorProduct=\"PX3306\" x=\"1920\" y=\"0\" width=\"1920\" height=\"1080\"/>\n"
+          "</LxSim>\n");
+    for (const std::string& stale : {g5 + "Old mode.icc", v5 + "Old mode.icc", std::string("XPX3301(10000001)_LX_x.icc")})
+        Write(icc / stale, "stale");
+
+    const pid_t agent = StartAgent();
+    ASSERT_TRUE(WaitForRequests(4)) << Log();
+    EXPECT_EQ(Sequence(), (std::vector<std::string>{"RegisterPC", "ClientReport:PCInfo",
+                                                    "ClientReport:DetailMonitorInfo:10000001",
+                                                    "ClientReport:DetailMonitorInfo:20000002"}));
+    const auto requests = Requests();
+    EXPECT_EQ(requests[2].text("Monitor/MonitorStore/MonitorInfo/UUID"), "uuid-10000001");
+    EXPECT_EQ(requests[3].text("Monitor/MonitorStore/MonitorInfo/UUID"), "uuid-20000002");
+    EXPECT_EQ(StopAgent(agent), 0);
+
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(icc)) files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{g5 + "Adobe RGB.icc", g5 + "CurrentColorMode.icc", g5 + "sRGB.icc",
+                                               v5 + "Adobe RGB.icc", v5 + "CurrentColorMode.icc", v5 + "sRGB.icc",
+                                               "XPX3301(10000001)_LX_x.icc"}));
+    for (const std::string& f : files) {
+        if (f[0] == 'X') continue;  // the foreign file, as written
+        EXPECT_EQ(LcmsProblems((icc / f).string()), "") << f;
+    }
+
+    // Each screen carries its monitor's current mode: sRGB on the G5, Adobe RGB on the V5.
+    const std::string trace = ReadText(root_ / "trace.txt");
+    for (const std::string& path : {(icc / (g5 + "sRGB.icc")).string(), (icc / (v5 + "Adobe RGB.icc")).string()}) {
+        EXPECT_NE(trace.find("MiSetScreenProfile   \"" + path + "\""), std::string::npos) << path;
+        const std::string monitor = path.find("PX3301") != std::string::npos ? "PX3301(10000001)" : "PX3306(20000002)";
+        EXPECT_TRUE(Logged("[Information]\t<Profile> " + monitor + " Create profiles.")) << Log();
+        EXPECT_TRUE(Logged("[Information]\t<Profile> " + monitor + " Apply: " + path)) << Log();
+    }
 }
 
 }  // namespace
