@@ -5,15 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "../agent/ColourModeSpecs.h"
+#include "../agent/StoredDocument.h"
 #include "../lxcommon/ProfileReaders.h"
 #include "EndToEndFixture.h"
 #include "LockHolder.h"
-#include "base/AgentSettings.h"
-#include "device/MonitorControl.h"
-#include "lx/MonitorInfo.h"
-#include "lxsim/Control.h"
-#include "voctl.h"
 
 namespace lxtest {
 namespace {
@@ -25,45 +20,6 @@ const std::vector<std::string> kFirstRound = {
     "ClientReport:DetailMonitorInfo:20000002", "ClientReport:DetailMonitorInfo:30000003"};
 
 using AgentEndToEnd = EndToEndTest;
-
-// Ten colour modes with the presets' names; the first two have a profile policy.
-std::vector<ModeSpec> TenModes() {
-    const char* names[] = {"Adobe RGB", "sRGB", "EBU", "REC709", "DCI", "REC2020", "Paper",
-                           "Calibration1", "Calibration2", "Calibration3"};
-    std::vector<ModeSpec> modes;
-    for (unsigned i = 0; i < 10; ++i) modes.push_back({"Standard", i, names[i], 1, i < 2});
-    return modes;
-}
-
-// The raw store bytes of a monitor that holds the document, made by the agent's own writer over
-// an in-process simulated monitor (the simulator of the agent run only copies them).
-std::string StoreBytes(lxsim::Preset preset, const std::string& serial, const std::string& product,
-                       const std::filesystem::path& scratch) {
-    ScopedEnv noTrace("LX_SIM_TRACE", "");
-    lx::MonitorInfo info;
-    info.UUID = "uuid-" + serial;
-    lx::MonitorConfiguration configuration;
-    configuration.ColorModeSettings = ModeSettings(TenModes());
-    info.MonitorConfiguration = configuration;
-    info.CalibrationModeResult = ModeResults(product, serial, TenModes());
-    lxsim::World::reset();
-    lxsim::World::addMonitor(preset, serial, product);
-    VoCtrlFind(0, 0);
-    std::filesystem::create_directories(scratch);
-    lx::orvane::GetAgentSettings().AdjustmentDataPath = scratch.string();
-    std::string bytes;
-    Poco::SharedPtr<lx::orvane::device::MonitorControl> control =
-        lx::orvane::device::MonitorControl::create(serial, product);
-    EXPECT_TRUE(control);
-    if (control) {
-        EXPECT_EQ(control->writeAdjustmentData(info.ToXMLString(true)), 0);
-    }
-    lxsim::Monitor m;
-    EXPECT_TRUE(lxsim::World::monitor(serial, product, &m));
-    for (const std::vector<uint8_t>& block : m.store.blocks) bytes.append(block.begin(), block.end());
-    lxsim::World::reset();
-    return bytes;
-}
 
 TEST_F(AgentEndToEnd, FirstRunRegistersReportsEveryMonitorInDetailAndStoresTheRegistration) {
     const pid_t agent = StartAgent();
@@ -184,8 +140,12 @@ TEST_F(AgentEndToEnd, AFlatModelIsReportedInDetailAndThenSimply) {
 TEST_F(AgentEndToEnd, FirstTickCreatesAppliesAndPrunesTheProfilesOfStoredMonitors) {
     const std::filesystem::path icc = root_ / "icc";
     const std::string g5 = "PX3301(10000001)_LX_", v5 = "PX3306(20000002)_LX_";
-    Write(root_ / "g5.bin", StoreBytes(lxsim::Preset::SelfCalibrationG5, "10000001", "PX3301", root_ / "scratch"));
-    Write(root_ / "v5.bin", StoreBytes(lxsim::Preset::SelfCalibrationV5, "20000002", "PX3306", root_ / "scratch"));
+    const std::string g5Store = StoreBytes(lxsim::Preset::SelfCalibrationG5, "10000001", "PX3301", root_ / "scratch");
+    const std::string v5Store = StoreBytes(lxsim::Preset::SelfCalibrationV5, "20000002", "PX3306", root_ / "scratch");
+    ASSERT_FALSE(g5Store.empty());
+    ASSERT_FALSE(v5Store.empty());
+    Write(root_ / "g5.bin", g5Store);
+    Write(root_ / "v5.bin", v5Store);
     World("<LxSim>\n"
           "  <Monitor preset=\"SelfCalibrationG5\" serial=\"10000001\" product=\"PX3301\">\n"
           "    <StoreBlocks file=\"" + (root_ / "g5.bin").string() + "\"/>\n  </Monitor>\n"
