@@ -85,3 +85,6 @@ cat "$data/config.xml" 2>/dev/null || echo "(none)"
 echo
 echo "== the agent's log (debug lines left out)"
 grep -av "\[Debug\]" "$data/log/lx_orvane.log" 2>/dev/null || cat "$root/agent.out"
+echo
+echo "== the profile folder ($root/icc)"
+ls -l "$root/icc" 2>/dev/null || echo "(none)"
