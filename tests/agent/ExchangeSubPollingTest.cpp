@@ -5,6 +5,7 @@
 
 #include "DeviceProfilesFixture.h"
 #include "LockHolder.h"
+#include "StoredDocument.h"
 #include "device/AdjustmentData.h"
 #include "device/MonitorControl.h"
 #include "exchange/Notifications.h"
@@ -122,15 +123,6 @@ protected:
         if (!profile) task.profileCounter = 0;
         if (!signal) task.signalCounter = 0;
     }
-    // The monitor's modes with the V5's names; a V5 keeps at least ten in its store.
-    static std::vector<ModeSpec> TenModes() {
-        const char* names[] = {"Adobe RGB", "sRGB", "EBU", "REC709", "DCI", "REC2020", "Paper",
-                               "Calibration1", "Calibration2", "Calibration3"};
-        std::vector<ModeSpec> modes;
-        for (unsigned i = 0; i < 10; ++i) modes.push_back({"Standard", i, names[i], 1, i < 2});
-        return modes;
-    }
-
     lxtest::ScopedEnv lockDir_;
     TestScreens screens_;
     Observer observer_;
@@ -183,7 +175,7 @@ TEST_F(SubPolling, NewMonitorsGetTheirProfilesOnceAndAgainAfterAScreenChange) {
 
     // A monitor connected between two ticks: only it is new.
     AddOnScreen(lxsim::Preset::SelfCalibrationV5, "55555555", "PX3306", 0);
-    Store("55555555", "PX3306", TenModes());
+    Store("55555555", "PX3306", lxtest::TenModes());
     task.run();
     EXPECT_EQ(CountLogged(kCreate), 1u);
     EXPECT_EQ(CountLogged("[Information]\t<Profile> PX3306(55555555) Create profiles."), 1u);
@@ -218,7 +210,7 @@ TEST_F(SubPolling, AnUnwritableProfileFolderIsLoggedAndTheOthersGoOn) {
     AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
     AddOnScreen(lxsim::Preset::SelfCalibrationV5, "55555555", "PX3306", 0);
     Store(kSerial, kProduct, TwoModes());
-    Store("55555555", "PX3306", TenModes());
+    Store("55555555", "PX3306", lxtest::TenModes());
     Write("plain-file", "x");
     GetAgentSettings().ProfileDirectory = (root_ / "plain-file" / "profiles").string();
     Intervals(1, 1, 1);
@@ -345,7 +337,7 @@ TEST_F(SubPolling, SignalCheckTable) {
         SCOPED_TRACE(c.name);
         lxsim::World::reset();
         AddOnScreen(lxsim::Preset::SelfCalibrationV5, "55555555", "PX3306", 0);
-        Store("55555555", "PX3306", TenModes());
+        Store("55555555", "PX3306", lxtest::TenModes());
         Poco::SharedPtr<device::MonitorControl> control = device::MonitorControl::create("55555555", "PX3306");
         lx::MonitorInfo info = task::ReadMonitorInfo(*control);
         for (auto& entry : info.MonitorConfiguration.value.ColorModeSettings.value.Items) {
@@ -370,7 +362,7 @@ TEST_F(SubPolling, SignalCheckTable) {
 
 TEST_F(SubPolling, SignalInfoThatCannotBeReadLeavesThreeTrue) {
     AddOnScreen(lxsim::Preset::SelfCalibrationV5, "55555555", "PX3306", 0);
-    Store("55555555", "PX3306", TenModes());
+    Store("55555555", "PX3306", lxtest::TenModes());
     lxsim::World::failAlways("VoCtrlGetSignalInfoFrame", static_cast<int32_t>(0x80000006u));
     Intervals(1000, 1000, 1);
     SubPollingTask task(screens_);
