@@ -1,7 +1,7 @@
 // The real LXOrvane against the local management server: the first registration and report
 // round, the polling interval the server hands out, the next round, a monitor held by another
-// process, a second instance and the stop, a flat model's reports, and the self-calibration
-// results in the detailed reports.
+// process, a second instance and the stop, a flat model's reports, the self-calibration
+// results in the detailed reports, and the profiles the first tick makes.
 #include <tinyxml2.h>
 
 #include <algorithm>
@@ -228,6 +228,8 @@ TEST_F(AgentEndToEnd, DetailedReportsCarryTheSelfCalibrationResultsOfEveryG5Fami
     EXPECT_FALSE(Logged("Cannot get monitor info.")) << Log();
     EXPECT_FALSE(Logged("[Error]")) << Log();
     EXPECT_EQ(StopAgent(agent), 0);
+}
+
 TEST_F(AgentEndToEnd, FirstTickCreatesAppliesAndPrunesTheProfilesOfStoredMonitors) {
     const std::filesystem::path icc = root_ / "icc";
     const std::string g5 = "PX3301(10000001)_LX_", v5 = "PX3306(20000002)_LX_";
