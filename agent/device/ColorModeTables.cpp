@@ -39,18 +39,35 @@ int WriteModeSkipForAllPorts(const std::string& serial, const std::string& produ
     return WriteModeSkipTable(serial, product, table);
 }
 
-std::string GetStandardModeProfileData(const std::string& serial, const std::string& product,
-                                       const std::string& colorModeSettingsXml, unsigned index) {
+namespace {
+
+using ProfileDataExport = int (*)(const char*, const char*, const char*, unsigned, char*, unsigned long*);
+
+// The two-call pattern of the profile-data exports: the length, then the text; 0 is success.
+std::string ProfileDataText(ProfileDataExport make, const std::string& serial, const std::string& product,
+                            const std::string& colorModeSettingsXml, unsigned index) {
     unsigned long length = 0;
-    if (lx::profile::CreateProfileDataForStandardMode(serial.c_str(), product.c_str(), colorModeSettingsXml.c_str(),
-                                                      index, nullptr, &length) != 0 ||
+    if (make(serial.c_str(), product.c_str(), colorModeSettingsXml.c_str(), index, nullptr, &length) != 0 ||
         length == 0)
         return "";
     std::string buffer(length, '\0');
-    if (lx::profile::CreateProfileDataForStandardMode(serial.c_str(), product.c_str(), colorModeSettingsXml.c_str(),
-                                                      index, buffer.data(), &length) != 0)
+    if (make(serial.c_str(), product.c_str(), colorModeSettingsXml.c_str(), index, buffer.data(), &length) != 0)
         return "";
     return buffer.substr(0, buffer.find('\0'));
+}
+
+}  // namespace
+
+std::string GetStandardModeProfileData(const std::string& serial, const std::string& product,
+                                       const std::string& colorModeSettingsXml, unsigned index) {
+    return ProfileDataText(lx::profile::CreateProfileDataForStandardMode, serial, product, colorModeSettingsXml,
+                           index);
+}
+
+std::string GetSyncSignalModeProfileData(const std::string& serial, const std::string& product,
+                                         const std::string& colorModeSettingsXml, unsigned index) {
+    return ProfileDataText(lx::profile::CreateProfileDataForSyncSignalMode, serial, product, colorModeSettingsXml,
+                           index);
 }
 
 std::string MakeProfileName(const std::string& serial, const std::string& product, const std::string& name) {

@@ -24,6 +24,9 @@ int WriteModeSkipForAllPorts(const std::string& serial, const std::string& produ
 // the colour-mode settings document; "" when it makes none.
 std::string GetStandardModeProfileData(const std::string& serial, const std::string& product,
                                        const std::string& colorModeSettingsXml, unsigned index);
+// The same for a sync-signal mode (its profile name only).
+std::string GetSyncSignalModeProfileData(const std::string& serial, const std::string& product,
+                                         const std::string& colorModeSettingsXml, unsigned index);
 // The profile file name of the colour mode; "" when the library gives none.
 std::string MakeProfileName(const std::string& serial, const std::string& product, const std::string& name);
 

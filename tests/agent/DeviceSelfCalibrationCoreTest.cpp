@@ -1,0 +1,175 @@
+// The shared self-calibration core's functions of their inputs: the completion of a G5 result,
+// the result dates, the results entries, the clipped primaries and the enable list's bounds.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "device/SelfCalibrationCore.h"
+#include "device/VoErrorException.h"
+
+namespace lxtest {
+namespace {
+
+using namespace lx::orvane::device;
+
+colour Chromaticity(double x, double y) {
+    colour c{};
+    c.x = x;
+    c.y = y;
+    return c;
+}
+
+// A G5 result: primaries and white as chromaticities, the white's luminance at offset 8.
+ResultRecord G5Result(double luminance, colour red, colour green, colour blue, colour white) {
+    ResultRecord r;
+    std::memcpy(r.bytes.data() + 8, &luminance, sizeof luminance);
+    r.set(ResultRecord::kRed, red);
+    r.set(ResultRecord::kGreen, green);
+    r.set(ResultRecord::kBlue, blue);
+    r.set(ResultRecord::kWhite, white);
+    return r;
+}
+
+TEST(DeviceSelfCalibrationCoreTest, CompleteResultXYZMakesThePrimariesAddUpToTheWhite) {
+    ResultRecord r = G5Result(100, Chromaticity(0.64, 0.33), Chromaticity(0.30, 0.60), Chromaticity(0.15, 0.06),
+                              Chromaticity(0.3127, 0.3290));
+    CompleteResultXYZ(r);
+    EXPECT_NEAR(r.get(ResultRecord::kRed).Y, 21.2639, 5e-5);
+    EXPECT_NEAR(r.get(ResultRecord::kGreen).Y, 71.5169, 5e-5);
+    EXPECT_NEAR(r.get(ResultRecord::kBlue).Y, 7.2192, 5e-5);
+    const colour red = r.get(ResultRecord::kRed);
+    EXPECT_NEAR(red.X, 41.2391, 5e-5);
+    EXPECT_NEAR(red.Z, 1.9331, 5e-5);
+    const colour white = r.get(ResultRecord::kWhite);
+    EXPECT_DOUBLE_EQ(white.Y, 100);
+    EXPECT_NEAR(white.X, 95.0456, 5e-4);
+    EXPECT_NEAR(red.X + r.get(ResultRecord::kGreen).X + r.get(ResultRecord::kBlue).X, white.X, 1e-9);
+}
+
+TEST(DeviceSelfCalibrationCoreTest, CompleteResultXYZLeavesPrimariesItCannotSolve) {
+    struct Case {
+        const char* name;
+        colour red, green, blue;
+    } cases[] = {
+        {"a never-calibrated slot of zeros", {}, {}, {}},
+        {"a primary with y 0", Chromaticity(0.64, 0.33), Chromaticity(0.30, 0.0), Chromaticity(0.15, 0.06)},
+        {"three equal primaries (singular)", Chromaticity(0.3, 0.3), Chromaticity(0.3, 0.3), Chromaticity(0.3, 0.3)},
+    };
+    for (const Case& c : cases) {
+        colour red = c.red;
+        red.Y = 7;  // what the monitor gave stays
+        ResultRecord r = G5Result(100, red, c.green, c.blue, Chromaticity(0.3127, 0.3290));
+        CompleteResultXYZ(r);
+        EXPECT_EQ(r.get(ResultRecord::kRed).Y, 7) << c.name;
+        for (ResultRecord::Colour which : {ResultRecord::kRed, ResultRecord::kGreen, ResultRecord::kBlue}) {
+            const colour p = r.get(which);
+            EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z)) << c.name;
+        }
+        EXPECT_NEAR(r.get(ResultRecord::kWhite).X, 95.0456, 5e-4) << c.name;  // the white is completed
+    }
+    ResultRecord zeros;
+    CompleteResultXYZ(zeros);
+    EXPECT_EQ(zeros.get(ResultRecord::kWhite).X, 0);
+    EXPECT_EQ(zeros.get(ResultRecord::kRed).Y, 0);
+}
+
+TEST(DeviceSelfCalibrationCoreTest, ResultDates) {
+    struct Case {
+        const char* name;
+        VoDateTime time;
+        const char* date;  // null: the reading fails with 0x80000000
+    } cases[] = {
+        {"a time", {2024, 5, 6, 7, 8}, "2024-05-06 07:08:00"},
+        {"never written", {0xFFFF, 255, 255, 255, 255}, ""},
+        {"year 0xFFFF", {0xFFFF, 5, 6, 7, 8}, ""},
+        {"minute 255", {2024, 5, 6, 7, 255}, ""},
+        {"hour 255", {2024, 5, 6, 255, 8}, ""},
+        {"month 0", {2024, 0, 6, 7, 8}, nullptr},
+        {"31 April", {2024, 4, 31, 7, 8}, nullptr},
+        {"hour 24", {2024, 5, 6, 24, 8}, nullptr},
+        {"year 10000", {10000, 5, 6, 7, 8}, nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.date) {
+            EXPECT_EQ(ResultDate(c.time), c.date) << c.name;
+            continue;
+        }
+        try {
+            ResultDate(c.time);
+            ADD_FAILURE() << c.name;
+        } catch (const lx::orvane::VoErrorException& e) {
+            EXPECT_EQ(e.code(), lx::orvane::kVoFailure) << c.name;
+        }
+    }
+}
+
+TEST(DeviceSelfCalibrationCoreTest, ResultsEntriesCarryMeasurementsOnlyForCodeZero) {
+    SlotReading reading;
+    reading.index = 7;
+    reading.available = true;
+    reading.targetId = kTargetAdopted;
+    reading.usageTime = -1;
+    reading.time = {2024, 5, 6, 7, 8};
+    colour white{};
+    white.X = 1;
+    white.Y = 2;
+    white.Z = 3;
+    reading.result.set(ResultRecord::kWhite, white);
+
+    const auto entry = MakeResultsEntry(reading);
+    EXPECT_FALSE(entry.StandardMode);
+    EXPECT_EQ(entry.Index, 7u);
+    EXPECT_EQ(entry.TargetID, kTargetAdopted);
+    EXPECT_EQ(entry.Availability, 1u);
+    EXPECT_EQ(entry.UsageTime, 0xFFFFFFFFu);  // -1 as the monitor reports it
+    ASSERT_EQ(entry.MeasurementData.Items.size(), 4u);
+    EXPECT_EQ(entry.MeasurementData.Items[0].RGB, (std::vector<uint32_t>{255, 255, 255}));
+    EXPECT_EQ(entry.MeasurementData.Items[0].XYZ, (std::vector<int32_t>{1000000, 2000000, 3000000}));
+    EXPECT_EQ(entry.MeasurementData.Items[1].RGB, (std::vector<uint32_t>{255, 0, 0}));
+    EXPECT_EQ(entry.MeasurementData.Items[3].RGB, (std::vector<uint32_t>{0, 0, 255}));
+
+    reading.result.setCode(5);
+    EXPECT_TRUE(MakeResultsEntry(reading).MeasurementData.Items.empty());
+    EXPECT_EQ(MakeResultsEntry(reading).ResultCode, 5u);
+
+    reading.standard = true;
+    reading.result.setCode(0);
+    const auto standard = MakeResultsEntry(reading);
+    EXPECT_TRUE(standard.StandardMode);
+    EXPECT_EQ(standard.Index, 0u);
+    EXPECT_EQ(standard.TargetID, 0u);
+    EXPECT_TRUE(standard.MeasurementData.Items.empty());
+}
+
+TEST(DeviceSelfCalibrationCoreTest, ClippedPrimaryKeepsTheMeasuredLuminance) {
+    const colour red = ClippedPrimary(0.64, 0.33, 20);
+    EXPECT_NEAR(red.X, 38.7879, 5e-5);
+    EXPECT_DOUBLE_EQ(red.Y, 20);
+    EXPECT_NEAR(red.Z, 1.8182, 5e-5);
+    const colour flat = ClippedPrimary(0.5, 0, 20);  // l = 1
+    EXPECT_DOUBLE_EQ(flat.X, 0.5);
+    EXPECT_DOUBLE_EQ(flat.Y, 0);
+}
+
+TEST(DeviceSelfCalibrationCoreTest, EnableListAndSkipListIgnoreIndexesOutsideThem) {
+    EnableList list;
+    list.set(3, true);
+    list.set(16, true);
+    list.set(-1, true);
+    list.set(0x100000000LL, true);
+    EnableList expected;
+    expected.entries[3] = 1;
+    EXPECT_EQ(list.entries, expected.entries);
+    EXPECT_FALSE(list.on(16));
+
+    std::vector<int> skip{0, 0, 0};
+    MarkSkip(skip, 2, 0);
+    MarkSkip(skip, 3, 0);
+    MarkSkip(skip, -1, 0);
+    EXPECT_EQ(skip, (std::vector<int>{0, 0, 1}));
+}
+
+}  // namespace
+}  // namespace lxtest
