@@ -18,6 +18,9 @@
 //         <Correlation referenceId="11" id="5" matrix="7"/>  (what MDGetCorrelationID finds)
 //       </Sensor>
 //       <StandardSlot resultTime="2025-02-01 09:00" executionTime="12"/>
+//       <FinishedJob error="0" executionTime="120"/>  (calibration modes prepared and their
+//                                                       job run at load; executionTime -1 =
+//                                                       the usage hours)
 //     </Monitor>
 //     <Screen monitorSerial="12345678" monitorProduct="PX3301" x="0" y="0" width="1920" .../>
 //   </LxSim>
@@ -221,6 +224,7 @@ Monitor ReadMonitor(const tinyxml2::XMLElement* e) {
         m.store.blockSize = static_cast<unsigned>(blockSize);
         m.store.blocks.assign(static_cast<size_t>(blockCount), std::vector<uint8_t>(m.store.blockSize, 0));
     }
+    std::vector<SelfCalibrationOutcome> finishedJob;
     for (const auto* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) {
         const std::string name = c->Name();
         if (name == "Supported") {
@@ -263,6 +267,10 @@ Monitor ReadMonitor(const tinyxml2::XMLElement* e) {
             SelfCalSlot& slot = m.slots.slots.back();
             ReadAttributes(c, {{"resultTime", [&](const char* n, const char* v) { slot.resultTime = ReadDate(n, v); }},
                                INT_FIELD("executionTime", slot.executionTime)});
+        } else if (name == "FinishedJob") {
+            SelfCalibrationOutcome outcome;
+            ReadAttributes(c, {INT_FIELD("error", outcome.error), INT_FIELD("executionTime", outcome.executionTime)});
+            finishedJob.assign(1, outcome);
         } else if (name == "Signal") {
             ReadAttributes(c, {INT_FIELD("range", m.signal.range), INT_FIELD("first", m.signal.firstColourCode),
                                INT_FIELD("transfer", m.signal.transfer)});
@@ -271,6 +279,10 @@ Monitor ReadMonitor(const tinyxml2::XMLElement* e) {
         }
     }
     FixShape(m);
+    for (const SelfCalibrationOutcome& outcome : finishedJob) {
+        PrepareSelfCalibration(m);
+        RunSelfCalibration(m, outcome);
+    }
     return m;
 }
 

@@ -179,9 +179,13 @@ int VoCtrlSave(const char* serial, const char* product, int kind) {
     return VOCTL_OK;
 }
 
+// Kind 3 resets the gains: the current mode's colour matrices become the identity.
 int VoCtrlReset(const char* serial, const char* product, int kind) {
     VO_STATUS(Args(kind));
     ++m->resets[kind];
+    if (kind == 3 && !m->picture.empty())
+        for (auto& matrix : m->picture[static_cast<size_t>(m->currentMode)].matrices)
+            matrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     return VOCTL_OK;
 }
 

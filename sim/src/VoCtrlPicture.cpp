@@ -190,11 +190,34 @@ int VoCtrlGetFrontLUT(ID, int depth, double* r, double* g, double* b, int size) 
     return VOCTL_OK;
 }
 
-VO_LATER(VoCtrlSet6ColorsAllHue2(ID, const int32_t*), "")
-VO_LATER(VoCtrlSet6ColorsAllSaturation2(ID, const int32_t*), "")
-VO_LATER(VoCtrlSet6ColorsAllLightness(ID, const int32_t*), "")
-VO_LATER(VoCtrlGetMediaEmuEnable(ID, int*, int*), "")
-VO_LATER(VoCtrlSetMediaEmuEnable(ID, int a, int b), Args(a, b))
+// The six-colour records of the current mode: six values each, kept as given.
+#define SIX_COLOURS(name, field)                                       \
+    int name(ID, const int32_t* values) {                              \
+        VO_STATUS(values ? Joined(values, 6) : std::string("(null)")); \
+        VO_OUT(values);                                                \
+        std::copy_n(values, 6, Current(m).field.begin());              \
+        return VOCTL_OK;                                               \
+    }
+SIX_COLOURS(VoCtrlSet6ColorsAllHue2, sixColourHue)
+SIX_COLOURS(VoCtrlSet6ColorsAllSaturation2, sixColourSaturation)
+SIX_COLOURS(VoCtrlSet6ColorsAllLightness, sixColourLightness)
+
+int VoCtrlGetMediaEmuEnable(ID, int* a, int* b) {
+    VO_STATUS("");
+    VO_NEED("MediaEmu");
+    VO_OUT(a && b);
+    *a = Current(m).mediaEmuEnableA;
+    *b = Current(m).mediaEmuEnableB;
+    return VOCTL_OK;
+}
+
+int VoCtrlSetMediaEmuEnable(ID, int a, int b) {
+    VO_STATUS(Args(a, b));
+    VO_NEED("MediaEmu");
+    Current(m).mediaEmuEnableA = a;
+    Current(m).mediaEmuEnableB = b;
+    return VOCTL_OK;
+}
 
 int VoCtrlGetMediaEmuSelection(ID, int* first, int* second) {
     VO_STATUS("");
@@ -213,7 +236,7 @@ int VoCtrlSetMediaEmuSelection(ID, int first, int second) {
     return VOCTL_OK;
 }
 
-VO_LATER(VoCtrlSetXYZFormat(ID, int format), Args(format))
+PICTURE_SET(VoCtrlSetXYZFormat, int, xyzFormat, "XYZFormat")
 
 // ---- Native colours ---------------------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 // libvoctl: self-calibration lock and state, slot counts and slot records.
+#include "SlotRecords.h"
 #include "VoCtrlInternal.h"
 
 using namespace lxsim;
@@ -162,28 +163,133 @@ int VoCtrlGetCalibrationExecutionTimeForG5(ID, int code, int* hours) {
     VO_NEED("CalibrationExecutionTime");
     VO_OUT(hours);
     const auto it = m->slots.executionTimeByCode.find(code);
-    *hours = it == m->slots.executionTimeByCode.end() ? -1 : it->second;
+    const SelfCalSlot* slot = CodeSlot(*m, code, 0);
+    *hours = it != m->slots.executionTimeByCode.end() ? it->second : slot ? slot->executionTime : -1;
     return VOCTL_OK;
 }
-VO_LATER(VoCtrlSetCalibrationExecutionTime(ID, int hours), Args(hours))
-VO_LATER(VoCtrlSetSelfCalibrationResultTime(ID, const VoDateTime*), "")
-VO_LATER(VoCtrlGetEnableSelfCalibrationMode(ID, int*, int count), Args(count))
-VO_LATER(VoCtrlSetEnableSelfCalibrationMode(ID, const int*, int count), Args(count))
-VO_LATER(VoCtrlGetSelfCalibrationTargetV3(ID, void*), "")
-VO_LATER(VoCtrlSetSelfCalibrationTargetV3(ID, const void*), "")
-VO_LATER(VoCtrlGetSelfCalibrationResultV4(ID, void*), "")
-VO_LATER(VoCtrlSetSelfCalibrationResultV4(ID, const void*), "")
-VO_LATER(VoCtrlGetSelfCalibrationResultSetting(ID, void*), "")
-VO_LATER(VoCtrlSetSelfCalibrationResultSetting(ID, const void*), "")
-VO_LATER(VoCtrlGetSelfCalibrationSchedule(ID, void*), "")
-VO_LATER(VoCtrlSetSelfCalibrationSchedule(ID, const void*), "")
+
+int VoCtrlSetCalibrationExecutionTime(ID, int hours) {
+    VO_STATUS(Args(hours));
+    VO_NEED("CalibrationExecutionTime");
+    SelfCalSlot* slot = SelectedSlot(*m);
+    if (!slot) return kFail;
+    slot->executionTime = hours;
+    return VOCTL_OK;
+}
+
+int VoCtrlSetSelfCalibrationResultTime(ID, const VoDateTime* time) {
+    VO_STATUS(time ? Args(time->year, int(time->month), int(time->day), int(time->hour), int(time->minute)) : "(null)");
+    VO_OUT(time);
+    SelfCalSlot* slot = SelectedSlot(*m);
+    if (!slot) return kFail;
+    slot->resultTime = *time;
+    return VOCTL_OK;
+}
+
+// The enable list always has 16 entries: 0..2 the codes 28..30 (or entry i the colour mode i
+// on target-slot monitors), 15 the standard slot.
+int VoCtrlGetEnableSelfCalibrationMode(ID, int* list, int count) {
+    VO_STATUS(Args(count));
+    if (!SelfCapable(m)) return kNotSupported;
+    VO_OUT(list);
+    if (count != VOCTL_ENABLE_LIST_SIZE) return kFail;
+    std::copy_n(m->slots.enableModes.begin(), VOCTL_ENABLE_LIST_SIZE, list);
+    return VOCTL_OK;
+}
+
+int VoCtrlSetEnableSelfCalibrationMode(ID, const int* list, int count) {
+    VO_STATUS(list && count == VOCTL_ENABLE_LIST_SIZE ? Args(count, Joined(list, count)) : Args(count));
+    if (!SelfCapable(m)) return kNotSupported;
+    VO_OUT(list);
+    if (count != VOCTL_ENABLE_LIST_SIZE) return kFail;
+    std::copy_n(list, VOCTL_ENABLE_LIST_SIZE, m->slots.enableModes.begin());
+    return VOCTL_OK;
+}
+
+// ---- Byte views of the selected slot ---------------------------------------------------------
+
+#define SLOT_RECORD_GET(name, put, field)                    \
+    int name(ID, void* record) {                             \
+        VO_STATUS("");                                       \
+        if (!SelfCapable(m)) return kNotSupported;           \
+        VO_OUT(record);                                      \
+        const SelfCalSlot* slot = SelectedSlot(*m);          \
+        if (!slot) return kFail;                             \
+        put(slot->field, static_cast<uint8_t*>(record));     \
+        return VOCTL_OK;                                     \
+    }
+#define SLOT_RECORD_SET(name, take, field)                       \
+    int name(ID, const void* record) {                           \
+        VO_STATUS("");                                           \
+        if (!SelfCapable(m)) return kNotSupported;               \
+        VO_OUT(record);                                          \
+        SelfCalSlot* slot = SelectedSlot(*m);                    \
+        if (!slot) return kFail;                                 \
+        take(static_cast<const uint8_t*>(record), slot->field);  \
+        return VOCTL_OK;                                         \
+    }
+
+SLOT_RECORD_GET(VoCtrlGetSelfCalibrationTargetV3, PutTargetV3, target)
+SLOT_RECORD_SET(VoCtrlSetSelfCalibrationTargetV3, TakeTargetV3, target)
+SLOT_RECORD_GET(VoCtrlGetSelfCalibrationResultV4, PutResultV4, result)
+SLOT_RECORD_SET(VoCtrlSetSelfCalibrationResultV4, TakeResultV4, result)
+SLOT_RECORD_GET(VoCtrlGetSelfCalibrationResultSetting, PutResultSetting, resultSetting)
+SLOT_RECORD_SET(VoCtrlSetSelfCalibrationResultSetting, TakeResultSetting, resultSetting)
+
+// ---- Schedules and pairing -------------------------------------------------------------------
+// The V1 schedule on every self-calibrating or self-correcting monitor, the V2 schedule only on
+// monitors with target slots; both kept as the bytes last written.
+
+static int CopyOut(const Monitor* m, bool targetSlots, const uint8_t* from, size_t size, void* to) {
+    if (!SelfCapable(m) || (targetSlots && m->selfTargetCount <= 0)) return kNotSupported;
+    VO_OUT(to);
+    std::memcpy(to, from, size);
+    return VOCTL_OK;
+}
+
+static int CopyIn(const Monitor* m, bool targetSlots, const void* from, size_t size, uint8_t* to) {
+    if (!SelfCapable(m) || (targetSlots && m->selfTargetCount <= 0)) return kNotSupported;
+    VO_OUT(from);
+    std::memcpy(to, from, size);
+    return VOCTL_OK;
+}
+
+int VoCtrlGetSelfCalibrationSchedule(ID, void* record) {
+    VO_STATUS("");
+    return CopyOut(m, false, m->slots.schedule.data(), m->slots.schedule.size(), record);
+}
+
+int VoCtrlSetSelfCalibrationSchedule(ID, const void* record) {
+    VO_STATUS("");
+    return CopyIn(m, false, record, m->slots.schedule.size(), m->slots.schedule.data());
+}
+
+int VoCtrlGetSelfCalibrationScheduleV2(ID, void* record) {
+    VO_STATUS("");
+    return CopyOut(m, true, m->slots.scheduleV2.data(), m->slots.scheduleV2.size(), record);
+}
+
+int VoCtrlSetSelfCalibrationScheduleV2(ID, const void* record) {
+    VO_STATUS("");
+    return CopyIn(m, true, record, m->slots.scheduleV2.size(), m->slots.scheduleV2.data());
+}
+
+// One entry per target slot: a colour-mode index or -1 (unpaired).
+int VoCtrlSetSelfTargetPairing(ID, const int* pairing, int count) {
+    VO_STATUS(Args(count));
+    if (!SelfCapable(m) || m->selfTargetCount <= 0) return kNotSupported;
+    VO_OUT(pairing);
+    if (count != m->selfTargetCount) return kFail;
+    const int modes = static_cast<int>(m->modes.size());
+    if (std::any_of(pairing, pairing + count, [&](int j) { return j < -1 || j >= modes; })) return kFail;
+    m->slots.pairing.assign(pairing, pairing + count);
+    return VOCTL_OK;
+}
+
 VO_LATER(VoCtrlGetSelfCorrectionTarget(ID, void*), "")
 VO_LATER(VoCtrlSetSelfCorrectionTarget(ID, const void*), "")
 VO_LATER(VoCtrlGetSelfCorrectionResult(ID, void*), "")
-VO_LATER(VoCtrlSetSelfTargetPairing(ID, const int*, int count), Args(count))
 VO_LATER(VoCtrlGetSelfTargetEnable(ID, uint16_t*), "")
 VO_LATER(VoCtrlSetSelfTargetEnable(ID, uint16_t mask), Args(mask))
-VO_LATER(VoCtrlGetSelfCalibrationScheduleV2(ID, void*), "")
-VO_LATER(VoCtrlSetSelfCalibrationScheduleV2(ID, const void*), "")
 
 }  // extern "C"

@@ -87,18 +87,32 @@ void FixShape(Monitor& m) {
     const int targets = std::max(0, m.selfTargetCount);
     const int subs = std::max(0, m.selfIndexCount);
     m.slots.slots.resize(static_cast<size_t>(targets > 0 ? targets + 1 : 3 * subs + 1));
+    m.slots.enableModes.resize(16, 0);
+    if (m.slots.pairing.size() != static_cast<size_t>(targets)) {
+        m.slots.pairing.resize(static_cast<size_t>(targets));
+        for (int j = 0; j < targets; ++j)
+            m.slots.pairing[static_cast<size_t>(j)] = static_cast<size_t>(j) < cols ? j : -1;
+    }
+}
+
+SelfCalSlot* CodeSlot(Monitor& m, int code, int sub) {
+    const int subs = std::max(0, m.selfIndexCount);
+    if (m.selfTargetCount > 0 || m.slots.slots.empty()) return nullptr;
+    if (code == -1) return &m.slots.slots.back();
+    if (code < 28 || code > 30 || sub < 0 || sub >= subs) return nullptr;
+    return &m.slots.slots[static_cast<size_t>((code - 28) * subs + sub)];
+}
+
+SelfCalSlot* IndexSlot(Monitor& m, int index) {
+    if (m.selfTargetCount <= 0 || m.slots.slots.empty()) return nullptr;
+    if (index == -1) return &m.slots.slots.back();
+    if (index < 0 || index >= m.selfTargetCount) return nullptr;
+    return &m.slots.slots[static_cast<size_t>(index)];
 }
 
 SelfCalSlot* SelectedSlot(Monitor& m) {
-    const int targets = std::max(0, m.selfTargetCount);
-    const int subs = std::max(0, m.selfIndexCount);
-    size_t index = m.slots.slots.size() - 1;  // the standard slot
-    if (targets > 0) {
-        if (m.slots.targetIndex >= 0) index = static_cast<size_t>(m.slots.targetIndex);
-    } else if (m.slots.code >= 28) {
-        index = static_cast<size_t>((m.slots.code - 28) * subs + m.slots.sub);
-    }
-    return index < m.slots.slots.size() ? &m.slots.slots[index] : nullptr;
+    if (m.selfTargetCount > 0) return IndexSlot(m, m.slots.targetIndex < 0 ? -1 : m.slots.targetIndex);
+    return CodeSlot(m, m.slots.code < 28 ? -1 : m.slots.code, m.slots.sub);
 }
 
 void ApplyBuiltIn() {
@@ -348,6 +362,14 @@ void World::clearJournal() {
 int World::liveHandles() {
     Guard g(S().mutex);
     return S().liveHandles;
+}
+
+int World::runSelfCalibration(const std::string& serial, const std::string& product,
+                              const SelfCalibrationOutcome& outcome) {
+    Guard g(S().mutex);
+    EnsureLoaded();
+    Monitor* m = FindMonitor(serial, product);
+    return m ? RunSelfCalibration(*m, outcome) : -1;
 }
 
 }  // namespace lxsim

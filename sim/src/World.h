@@ -93,6 +93,16 @@ Screen* FindScreen(int id);
 void FixShape(Monitor& m);  // keeps the skip table, store blocks, picture and slots in their shapes
 // The slot the selection names (the standard slot for -1), or null when the monitor has none.
 SelfCalSlot* SelectedSlot(Monitor& m);
+// The slot of a code 28..30 and sub-slot (fine-contrast family) or of a target index; -1
+// names the standard slot. Null when the monitor has no such slot.
+SelfCalSlot* CodeSlot(Monitor& m, int code, int sub);
+SelfCalSlot* IndexSlot(Monitor& m, int index);
+
+// The monitor's own self-calibration job (World::runSelfCalibration).
+int RunSelfCalibration(Monitor& m, const SelfCalibrationOutcome& outcome);
+// Prepares every calibration mode as the agent's pre-process would (targets marked 61000 and
+// enabled, results reset, standard slot enabled), so that a job can run on it.
+void PrepareSelfCalibration(Monitor& m);
 
 // Short argument text: values joined by ",".
 inline void AppendArg(std::ostringstream& out, const char* v) { out << '"' << (v ? v : "(null)") << '"'; }
@@ -105,6 +115,14 @@ std::string Args(const T&... values) {
     std::ostringstream out;
     bool first = true;
     ((out << (first ? "" : ","), AppendArg(out, values), first = false), ...);
+    return out.str();
+}
+
+// A list of values as one argument, joined by " ".
+template <typename T>
+std::string Joined(const T* values, int count) {
+    std::ostringstream out;
+    for (int i = 0; i < count; ++i) out << (i ? " " : "") << values[i];
     return out.str();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Control of the simulated world of monitors and screens, for tests and demos only: production
 // code calls the maker libraries' own functions and never includes this header.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -106,6 +107,10 @@ struct PictureState {
     int frontLutPrecision = 0;
     std::vector<std::vector<double>> frontLut;  // three tables of 1024 values
     int mediaEmuFirst = -1, mediaEmuSecond = -1;
+    int mediaEmuEnableA = 0, mediaEmuEnableB = 0;  // VoCtrlGet/SetMediaEmuEnable
+    int xyzFormat = 1;                              // VoCtrlSetXYZFormat
+    // VoCtrlSet6ColorsAllHue2, ...Saturation2, ...Lightness: the last six values given.
+    std::array<int32_t, 6> sixColourHue{}, sixColourSaturation{}, sixColourLightness{};
 };
 
 // Ranges and facts of the picture that do not depend on the colour mode.
@@ -150,9 +155,19 @@ struct SelfCalTarget {
     int limited109Optimization = 0;
 };
 
+// The result of one self-calibration slot, as the 744-byte record (its 16-bit code), the V5
+// result object and the self-correction result show it.
+struct SelfCalResult {
+    int error = -1;  // 0 = calibrated; -1 (0xFFFF in the 16-bit code) = no result yet
+    double luminance = 0.0;
+    colour white{}, red{}, green{}, blue{}, black{};
+    int gammaIndex = 0;
+};
+
 // One self-calibration slot: its target, when its result was made and how long it ran.
 struct SelfCalSlot {
     SelfCalTarget target;
+    SelfCalResult result;
     VoDateTime resultTime{0xFFFF, 255, 255, 255, 255};  // never written
     int executionTime = -1;
     ResultSettingV5 resultSetting;
@@ -165,8 +180,23 @@ struct SelfCalSlotStore {
     int code = -1, sub = 0;  // VoCtrlSetSelfIndex
     int targetIndex = -1;    // VoCtrlSetSelfTargetIndex
     std::vector<SelfCalSlot> slots;
-    std::map<int, int> executionTimeByCode;  // VoCtrlGetCalibrationExecutionTimeForG5
+    // VoCtrlGetCalibrationExecutionTimeForG5; a code not listed answers its slot's (sub-slot 0).
+    std::map<int, int> executionTimeByCode;
     bool v5Objects = true;  // false: the V5 object calls give no handle
+    std::vector<int> enableModes = std::vector<int>(16, 0);  // VoCtrlGet/SetEnableSelfCalibrationMode
+    std::vector<int> pairing;  // VoCtrlSetSelfTargetPairing; kept at selfTargetCount entries
+    uint16_t targetEnableMask = 0;  // V5: bit i the colour mode i (0..9), bit 15 the standard slot
+    std::array<uint8_t, 16> schedule{};    // VoCtrlGet/SetSelfCalibrationSchedule
+    std::array<uint8_t, 28> scheduleV2{};  // VoCtrlGet/SetSelfCalibrationScheduleV2
+};
+
+// How the monitor's own self-calibration job ends (World::runSelfCalibration).
+struct SelfCalibrationOutcome {
+    SelfCalibrationOutcome(int error = 0) : error(error) {}
+    int error = 0;  // the result code of every slot the job calibrates; 0 = calibrated
+    // Result codes of single slots: by code 28..30 on the fine-contrast family, else by target index.
+    std::map<int, int> slotErrors;
+    int executionTime = -1;  // the execution time written; -1 = the monitor's usage hours
 };
 
 // The built-in sensor behind VoCtrlGetHIDHandle, as the measurement-device and sensor
@@ -320,6 +350,18 @@ public:
     static std::vector<Call> journal();
     static void clearJournal();
     static int liveHandles();
+
+    // The monitor's own self-calibration job, as the monitor runs it after a prepared job:
+    // every enabled target that carries the prepared mark 61000 (on the G5 family the
+    // enable-list entry of its code and sub-slot 0 on G5, sub-slot 1 on G5Plus; on target-slot
+    // monitors the target's enable flag) gets a result with the outcome's code, measurements
+    // derived from the native colours and the target (on G5 the chromaticities and the white
+    // luminance only), the target's gamma index, a result setting (steps, gain and emulation
+    // matrices), the present local time and an execution time. The standard slot gets the
+    // outcome's error, or else the first slot error that is not 0, with the same times.
+    // Returns the number of slots calibrated, -1 when there is no such monitor.
+    static int runSelfCalibration(const std::string& serial, const std::string& product,
+                                  const SelfCalibrationOutcome& outcome = {});
 };
 
 }  // namespace lxsim
