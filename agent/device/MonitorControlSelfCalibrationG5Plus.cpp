@@ -120,10 +120,7 @@ int MonitorControlSelfCalibrationG5Plus::preProcess(const data::RemoteCommand::R
             }
             // The calibration slots keep their results; only the standard slot's is reset.
         }
-        enable.set(EnableList::kStandard, true);
-        ResetStandardSlot(store, command);
-        store.writeEnableList(enable);
-        store.writeSchedule(command.MonitorConfiguration.value.SelfCalibrationSchedule.value);
+        FinishPreparation(store, command, enable);
         return 0;
     });
 }
@@ -133,12 +130,7 @@ int MonitorControlSelfCalibrationG5Plus::postProcess(const data::RemoteCommand::
     PostProcessPlan plan;
     plan.store = &store;
     plan.entry = [&](const lx::ColorModeSettingsObject& entry, PostProcessState& state) {
-        const int index = static_cast<int>(entry.Index.value);
-        const int code = indexToFineContrast(index);
-        if (code == -1) return;
-        MarkSkip(state.skip, index, entry.Availability.value);
-        VO_CHECK(setColorModeName(entry.Name.value, index));
-        if (entry.Type.value == "Calibration" && IsCalibrationCode(code)) {
+        FineContrastPostProcessEntry(*this, entry, state, [&](int code) {
             const int position = code - kCalibrationCodes[0];
             store.select({code, kJobSubSlot});
             const TargetRecord job = store.readTarget();
@@ -158,11 +150,7 @@ int MonitorControlSelfCalibrationG5Plus::postProcess(const data::RemoteCommand::
                 state.enable.set(position, true);
                 AdoptJob(*this, store, code);
             }
-            VO_CHECK(VoCtrlSave(store.serial(), store.product(), 0));
-        } else {
-            ApplyFineContrastSetting(*this, code, entry);
-        }
-        VO_CHECK(VoCtrlSave(store.serial(), store.product(), 1));
+        });
     };
     return RunPostProcess(*this, command, plan);
 }
@@ -184,27 +172,11 @@ int MonitorControlSelfCalibrationG5Plus::getSelfCalibrationStatus(int* status, i
 int MonitorControlSelfCalibrationG5Plus::createCalibrationModeResult(const lx::MonitorConfiguration& configuration,
                                                                      const lx::CorrelationInfo& correlation,
                                                                      lx::CalibrationModeResult& out, int* detail) {
-    const SlotStore store = Store(*this);
-    const lx::ColorModeSettings& settings = configuration.ColorModeSettings.value;
-    return BuildCalibrationModeResult(*this, [&] {
-        for (int code : kCalibrationCodes) {
-            store.select({code, kInUseSubSlot});
-            const unsigned index = static_cast<unsigned>(fineContrastToIndex(code));
-            const lx::ColorModeSettingsObject* entry = FirstEntryOf(settings, index);
-            if (entry == nullptr || entry->Availability.value == 0) continue;
-            const TargetRecord target = store.readTarget();
-            if (target.id() != kTargetAdopted) {
-                if (detail) *detail = kDetailModeLeftOut;
-                continue;
-            }
-            CalibrationStyle style;
-            style.switchAfterMeasurements = true;
-            style.gamutClipping = true;
-            AppendObject(out, CalibrationModeObject(*this, store, {code, kInUseSubSlot}, index, target,
-                                                    &entry->TargetSetting.value, correlation, style));
-        }
-        AppendFineContrastStandardModes(*this, settings, out);
-    });
+    // The calibration in use (sub-slot 0); the mode is switched after the measurements are read.
+    CalibrationStyle style;
+    style.switchAfterMeasurements = true;
+    style.gamutClipping = true;
+    return FineContrastCalibrationModeResult(*this, kInUseSubSlot, configuration, correlation, out, detail, style);
 }
 
 bool MonitorControlSelfCalibrationG5Plus::hasSelfCalibrationTarget(int targetId, bool all) {

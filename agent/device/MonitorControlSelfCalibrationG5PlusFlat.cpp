@@ -108,11 +108,7 @@ int MonitorControlSelfCalibrationG5PlusFlat::preProcess(const data::RemoteComman
             target.setId(kTargetPrepared);
             store.writeTarget(target);
         }
-        ResetStandardSlot(store, command);
-        EnableList enable;
-        enable.set(EnableList::kStandard, true);
-        store.writeEnableList(enable);
-        store.writeSchedule(command.MonitorConfiguration.value.SelfCalibrationSchedule.value);
+        FinishPreparation(store, command, EnableList{});  // every entry 0 but the standard slot's
         return 0;
     });
 }

@@ -274,6 +274,13 @@ void ResetStandardSlot(const SlotStore& store, const data::RemoteCommand::Respon
     store.writeTime(ForceExecutionTime(command));
 }
 
+void FinishPreparation(const SlotStore& store, const data::RemoteCommand::Response& command, EnableList enable) {
+    enable.set(EnableList::kStandard, true);
+    ResetStandardSlot(store, command);
+    store.writeEnableList(enable);
+    store.writeSchedule(command.MonitorConfiguration.value.SelfCalibrationSchedule.value);
+}
+
 void SwitchFineContrast(const MonitorControl& control, int code) {
     VO_CHECK(VoCtrlSetFineContrast(control.getSerial().c_str(), control.getProduct().c_str(), code));
     WaitAfterModeSwitch();
@@ -471,6 +478,24 @@ int CancelJob(MonitorControl& control, const SlotStore& store, const std::functi
 
 // ---- Post-process ----
 
+void FineContrastPostProcessEntry(MonitorControl& control, const lx::ColorModeSettingsObject& entry,
+                                  PostProcessState& state, const std::function<void(int code)>& adopt) {
+    const char* s = control.getSerial().c_str();
+    const char* p = control.getProduct().c_str();
+    const int index = static_cast<int>(entry.Index.value);
+    const int code = control.indexToFineContrast(index);
+    if (code == -1) return;
+    MarkSkip(state.skip, index, entry.Availability.value);
+    VO_CHECK(control.setColorModeName(entry.Name.value, index));
+    if (entry.Type.value == "Calibration" && IsCalibrationCode(code)) {
+        adopt(code);
+        VO_CHECK(VoCtrlSave(s, p, 0));
+    } else {
+        ApplyFineContrastSetting(control, code, entry);
+    }
+    VO_CHECK(VoCtrlSave(s, p, 1));
+}
+
 int RunPostProcess(MonitorControl& control, const data::RemoteCommand::Response& command,
                    const PostProcessPlan& plan) {
     const char* s = control.getSerial().c_str();
@@ -556,6 +581,29 @@ void AppendFineContrastStandardModes(MonitorControl& control, const lx::ColorMod
     }
 }
 
+int FineContrastCalibrationModeResult(MonitorControl& control, int sub, const lx::MonitorConfiguration& configuration,
+                                      const lx::CorrelationInfo& correlation, lx::CalibrationModeResult& out,
+                                      int* detail, const CalibrationStyle& style) {
+    const SlotStore store(control, SlotInterface::FineContrast);
+    const lx::ColorModeSettings& settings = configuration.ColorModeSettings.value;
+    return BuildCalibrationModeResult(control, [&] {
+        for (int code : kCalibrationCodes) {
+            store.select({code, sub});
+            const unsigned index = static_cast<unsigned>(control.fineContrastToIndex(code));
+            const lx::ColorModeSettingsObject* entry = FirstEntryOf(settings, index);
+            if (entry == nullptr || entry->Availability.value == 0) continue;
+            const TargetRecord target = store.readTarget();
+            if (target.id() != kTargetAdopted) {
+                if (detail) *detail = kDetailModeLeftOut;
+                continue;
+            }
+            AppendObject(out, CalibrationModeObject(control, store, {code, sub}, index, target,
+                                                    &entry->TargetSetting.value, correlation, style));
+        }
+        AppendFineContrastStandardModes(control, settings, out);
+    });
+}
+
 void ClipPrimaries(const lx::TargetSetting* setting, colour& red, colour& green, colour& blue) {
     if (setting == nullptr || setting->Gamut.Clipping == 0) return;
     const lx::TargetSetting::GamutGroup& g = setting->Gamut;
@@ -580,6 +628,7 @@ lx::CalibrationModeResultObject CalibrationModeObject(MonitorControl& control, c
                                                       const lx::CorrelationInfo& correlation,
                                                       const CalibrationStyle& style) {
     const int i = static_cast<int>(index);
+    if (style.switchFirst) SwitchFineContrast(control, address.slot);
     lx::CalibrationModeResultObject object;
     object.Type.Set("Calibration");
     object.Index.Set(index);

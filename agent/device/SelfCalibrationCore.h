@@ -182,6 +182,9 @@ void MarkSkip(std::vector<int>& skip, long long index, unsigned availability);
 
 // The standard slot after pre-process: selected, a result of code 0xFFFF and the command's date.
 void ResetStandardSlot(const SlotStore& store, const data::RemoteCommand::Response& command);
+// The end of every pre-process: the standard slot reset and enabled (entry 15), the enable list
+// and the command's schedule written.
+void FinishPreparation(const SlotStore& store, const data::RemoteCommand::Response& command, EnableList enable);
 // VoCtrlSetFineContrast (code) and the wait after it.
 void SwitchFineContrast(const MonitorControl& control, int code);
 // The switch, and VoCtrlReset (3) when every gain is 1 (within 1e-6).
@@ -279,6 +282,12 @@ struct PostProcessPlan {
     std::function<void(const lx::MonitorConfiguration&, PostProcessState&)> finish;
 };
 
+// The entry step of the fine-contrast family: an entry without a code is passed over; the skip
+// mark and the name; a "Calibration" entry of a calibration code gets the class's adoption and
+// VoCtrlSave (0), any other entry its setting; then VoCtrlSave (1).
+void FineContrastPostProcessEntry(MonitorControl& control, const lx::ColorModeSettingsObject& entry,
+                                  PostProcessState& state, const std::function<void(int code)>& adopt);
+
 // postProcess: returns 0 at once when every target carries 60000; a restorer; the enable list;
 // the skip list (no table: 0x80000000); the entries; the skip list on every port and
 // leaveSkippedMode; the schedule; the standard slot's enable entry from StandardModeCalibration;
@@ -313,6 +322,7 @@ struct CalibrationStyle {
     bool switchAfterMeasurements = false;  // setColorMode and the wait before the monitor parameter
     bool gamutClipping = false;            // primaries from the target chromaticities when clipping
     bool lstarCurves = false;              // gamma index 240 gives L* curves and parameters
+    bool switchFirst = false;              // VoCtrlSetFineContrast and the wait before anything is read
 };
 
 // A "Calibration" object of the slot (selected, its target read and adopted): name, calibrated
@@ -323,6 +333,12 @@ lx::CalibrationModeResultObject CalibrationModeObject(MonitorControl& control, c
                                                       const TargetRecord& target, const lx::TargetSetting* setting,
                                                       const lx::CorrelationInfo& correlation,
                                                       const CalibrationStyle& style);
+// createCalibrationModeResult of the fine-contrast family: per calibration code (its sub-slot
+// `sub`) the first entry of its index, available and adopted (else detail 70005), then the
+// standard modes.
+int FineContrastCalibrationModeResult(MonitorControl& control, int sub, const lx::MonitorConfiguration& configuration,
+                                      const lx::CorrelationInfo& correlation, lx::CalibrationModeResult& out,
+                                      int* detail, const CalibrationStyle& style);
 // The primary with the target chromaticity (x, y) at the measured luminance Y: X = x l, Y = y l,
 // Z = (1 - x - y) l with l = Y / y (1 when y is 0); the other values 0.
 colour ClippedPrimary(double x, double y, double measuredY);

@@ -355,10 +355,18 @@ TEST_F(ExchangeCommandSets, StatusReportsTheReadingWithItsEntries) {
 }
 
 TEST_F(ExchangeCommandSets, StatusOfEachMonitorClassThroughSetA) {
-    // No class gives a reading yet: each answers "not supported", a failed reading.
-    const std::pair<const char*, const char*> monitors[] = {
-        {kG5, "PX3301"}, {kV5, "PX3306"}, {kCorrection, "PX2701"}, {kFlat, "KV1101"}};
-    for (const auto& [serial, product] : monitors) {
+    // The G5 reads its standard slot (never calibrated: no result yet); the classes without a
+    // reading yet answer "not supported", a failed reading.
+    const char* const failed = "4/S-1=1073741825 VoError=-2147483641";
+    const struct {
+        const char* serial;
+        const char* product;
+        const char* summary;
+    } monitors[] = {{kG5, "PX3301", "4/S-1=1073741826"},
+                    {kV5, "PX3306", failed},
+                    {kCorrection, "PX2701", failed},
+                    {kFlat, "KV1101", failed}};
+    for (const auto& [serial, product, summary] : monitors) {
         SCOPED_TRACE(product);
         server_.recorder().clear();
         auto reply = SetReply("CommandSetA", serial, product, {Record("4", "S-1"), Record("7", "N-1")});
@@ -366,7 +374,7 @@ TEST_F(ExchangeCommandSets, StatusOfEachMonitorClassThroughSetA) {
         const auto reports = Reports("CommandSetA");
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].monitorSerial(), serial);
-        EXPECT_EQ(Summary(reports[0].resultRecords()), (std::vector<std::string>{"4/S-1=1073741825 VoError=-2147483641"}));
+        EXPECT_EQ(Summary(reports[0].resultRecords()), (std::vector<std::string>{summary}));
     }
 }
 

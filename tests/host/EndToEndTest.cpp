@@ -1,6 +1,9 @@
 // The real LXOrvane against the local management server: the first registration and report
 // round, the polling interval the server hands out, the next round, a monitor held by another
-// process, a second instance and the stop, and a flat model's reports.
+// process, a second instance and the stop, a flat model's reports, and the self-calibration
+// results in the detailed reports.
+#include <tinyxml2.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -131,6 +134,100 @@ TEST_F(AgentEndToEnd, AFlatModelIsReportedInDetailAndThenSimply) {
                                                  "ClientReport:SimpleMonitorInfo:40000004"}));
     EXPECT_TRUE(Logged("[Information]\t<MonitorInfo> KV1101(40000004) Session succeed.")) << Log();
     EXPECT_FALSE(Logged("Failed to get status.")) << Log();
+    EXPECT_FALSE(Logged("[Error]")) << Log();
+    EXPECT_EQ(StopAgent(agent), 0);
+}
+
+// The "SelfCalibrationResult" entries of a detailed report: per entry its element name and the
+// number of its measurement records; "Date" texts apart.
+struct ResultEntries {
+    std::vector<std::string> kinds;
+    std::vector<int> measurements;
+    std::vector<std::string> dates;
+};
+
+const tinyxml2::XMLElement* FindElement(const tinyxml2::XMLElement* e, const char* name) {
+    for (; e; e = e->NextSiblingElement()) {
+        if (std::string(e->Name()) == name) return e;
+        if (const tinyxml2::XMLElement* inner = FindElement(e->FirstChildElement(), name)) return inner;
+    }
+    return nullptr;
+}
+
+ResultEntries EntriesOf(const server::RecordedRequest& report) {
+    ResultEntries out;
+    const tinyxml2::XMLElement* results = report.root() ? FindElement(report.root(), "SelfCalibrationResult") : nullptr;
+    if (!results) return out;
+    for (const tinyxml2::XMLElement* e = results->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        out.kinds.push_back(e->Name());
+        int n = 0;
+        if (const tinyxml2::XMLElement* data = e->FirstChildElement("MeasurementData"))
+            for (const tinyxml2::XMLElement* d = data->FirstChildElement(); d; d = d->NextSiblingElement()) ++n;
+        out.measurements.push_back(n);
+        const tinyxml2::XMLElement* date = e->FirstChildElement("Date");
+        out.dates.push_back(date && date->GetText() ? date->GetText() : "");
+    }
+    return out;
+}
+
+TEST_F(AgentEndToEnd, DetailedReportsCarryTheSelfCalibrationResultsOfEveryG5FamilyMonitor) {
+    World("<LxSim>\n"
+          "  <Monitor preset=\"SelfCalibrationG5\" serial=\"10000001\" product=\"PX3301\">\n"
+          "    <FinishedJob error=\"0\" executionTime=\"120\"/>\n"
+          "  </Monitor>\n"
+          "  <Monitor preset=\"SelfCalibrationG5PlusFlat\" serial=\"50000005\" product=\"PX3304\"/>\n"
+          "  <Monitor preset=\"KVFlatSingle\" serial=\"40000004\" product=\"KV1101\"/>\n"
+          "  <Screen monitorSerial=\"10000001\" monitorProduct=\"PX3301\" x=\"0\" y=\"0\" width=\"1920\" "
+          "height=\"1080\"/>\n"
+          "  <Screen monitorSerial=\"50000005\" monitorProduct=\"PX3304\" x=\"1920\" y=\"0\" width=\"1920\" "
+          "height=\"1080\"/>\n"
+          "  <Screen monitorSerial=\"40000004\" monitorProduct=\"KV1101\" x=\"3840\" y=\"0\" width=\"1920\" "
+          "height=\"1080\"/>\n"
+          "</LxSim>\n");
+    ServerOptions().pollingInterval = "2";
+    const pid_t agent = StartAgent();
+    ASSERT_TRUE(WaitForItem("ClientReport:SimpleMonitorInfo:40000004", 1)) << Log();
+    const std::vector<std::string> first = {"ClientReport:DetailMonitorInfo:10000001",
+                                            "ClientReport:DetailMonitorInfo:50000005",
+                                            "ClientReport:DetailMonitorInfo:40000004"};
+    const std::vector<std::string> next = {"ClientReport:SimpleMonitorInfo:10000001",
+                                           "ClientReport:SimpleMonitorInfo:50000005",
+                                           "ClientReport:SimpleMonitorInfo:40000004"};
+    std::vector<std::string> monitorReports;
+    for (const std::string& item : Sequence())
+        if (item.find("MonitorInfo") != std::string::npos) monitorReports.push_back(item);
+    monitorReports.resize(6);
+    std::vector<std::string> expected = first;
+    expected.insert(expected.end(), next.begin(), next.end());
+    EXPECT_EQ(monitorReports, expected);
+
+    int detailed = 0;
+    for (const server::RecordedRequest& r : Requests()) {
+        if (r.reportType() != "DetailMonitorInfo") continue;
+        ++detailed;
+        const ResultEntries entries = EntriesOf(r);
+        if (r.monitorProduct() == "PX3301") {
+            // Three calibrated colour modes with four records each, the standard entry last.
+            EXPECT_EQ(entries.kinds, (std::vector<std::string>{"ColorMode", "ColorMode", "ColorMode", "StandardMode"}));
+            EXPECT_EQ(entries.measurements, (std::vector<int>{4, 4, 4, 0}));
+            for (const std::string& date : entries.dates) EXPECT_FALSE(date.empty()) << r.param;
+        } else if (r.monitorProduct() == "PX3304") {
+            // Ten colour modes and the standard slot, never written: no dates.
+            EXPECT_EQ(entries.kinds.size(), 11u) << r.param;
+            EXPECT_EQ(entries.kinds.back(), "StandardMode");
+            EXPECT_EQ(entries.dates, std::vector<std::string>(11, ""));
+        } else {
+            EXPECT_EQ(r.monitorProduct(), "KV1101");
+            EXPECT_TRUE(entries.kinds.empty());
+        }
+    }
+    EXPECT_EQ(detailed, 3);
+    for (const char* line : {"<MonitorInfo> PX3301(10000001) Session succeed.",
+                             "<MonitorInfo> PX3304(50000005) Session succeed.",
+                             "<MonitorInfo> KV1101(40000004) Session succeed."})
+        EXPECT_TRUE(Logged(std::string("[Information]\t") + line)) << line;
+    EXPECT_FALSE(Logged("Failed to get status.")) << Log();
+    EXPECT_FALSE(Logged("Cannot get monitor info.")) << Log();
     EXPECT_FALSE(Logged("[Error]")) << Log();
     EXPECT_EQ(StopAgent(agent), 0);
 }
