@@ -2,6 +2,8 @@
 //
 //   <LxSim strictFoundList="1">
 //     <Monitor preset="SelfCalibrationG5" serial="12345678" product="PX3301" keyLock="1" ...>
+//              (selfCalibrationDelay="30" selfCalibrationError="0": a job the agent prepares
+//               runs by itself 30 s after its last prepared target, with that result code)
 //       <Supported name="KZQPriority" value="0"/>
 //       <Modes><Mode code="32" name="Adobe\x01RGB" flavour="1"/>...</Modes>
 //       <InputPorts>1 3</InputPorts>
@@ -217,6 +219,7 @@ Monitor ReadMonitor(const tinyxml2::XMLElement* e) {
         INT_FIELD("systemChromaticityAllCount", m.systemChromaticityAllCount),
         BOOL_FIELD("selfCalibrationLockHeld", m.selfCal.heldByOtherProgram),
         INT_FIELD("blockSize", blockSize), INT_FIELD("blockCount", blockCount),
+        INT_FIELD("selfCalibrationDelay", m.selfCal.jobDelay), INT_FIELD("selfCalibrationError", m.selfCal.jobError),
     });
     if (blockSize < 0 || blockCount < 0 || blockSize > (1 << 24) || blockCount > 4096)
         throw Error{"Monitor " + m.serial + ": unusable store shape"};
