@@ -622,6 +622,18 @@ colour ClippedPrimary(double x, double y, double measuredY) {
     return c;
 }
 
+lx::MeasurementData CalibrationMeasurements(const colour& black, const colour& red, const colour& green,
+                                            const colour& blue, const colour& white) {
+    lx::MeasurementData m;
+    m.Items = {MakeMeasurementDataObject(0, 0, 0, black.X, black.Y, black.Z),
+               MakeMeasurementDataObject(255, 0, 0, red.X, red.Y, red.Z),
+               MakeMeasurementDataObject(0, 255, 0, green.X, green.Y, green.Z),
+               MakeMeasurementDataObject(0, 0, 255, blue.X, blue.Y, blue.Z),
+               MakeMeasurementDataObject(255, 255, 255, white.X, white.Y, white.Z)};
+    m.ItemsSet = true;
+    return m;
+}
+
 lx::CalibrationModeResultObject CalibrationModeObject(MonitorControl& control, const SlotStore& store,
                                                       const SlotAddress& address, unsigned index,
                                                       const TargetRecord& target, const lx::TargetSetting* setting,
@@ -656,14 +668,7 @@ lx::CalibrationModeResultObject CalibrationModeObject(MonitorControl& control, c
                                                    correlation, basic));
     object.BasicData.Set(basic);
 
-    lx::MeasurementData measurements;
-    measurements.Items = {MakeMeasurementDataObject(0, 0, 0, black.X, black.Y, black.Z),
-                          MakeMeasurementDataObject(255, 0, 0, red.X, red.Y, red.Z),
-                          MakeMeasurementDataObject(0, 255, 0, green.X, green.Y, green.Z),
-                          MakeMeasurementDataObject(0, 0, 255, blue.X, blue.Y, blue.Z),
-                          MakeMeasurementDataObject(255, 255, 255, white.X, white.Y, white.Z)};
-    measurements.ItemsSet = true;
-    object.MeasurementData.Set(measurements);
+    object.MeasurementData.Set(CalibrationMeasurements(black, red, green, blue, white));
     object.HasValidMeasuredBlackValue.Set(style.measuredBlack && (black.X > 0 || black.Y > 0 || black.Z > 0));
 
     if (style.switchAfterMeasurements) {

@@ -339,6 +339,9 @@ lx::CalibrationModeResultObject CalibrationModeObject(MonitorControl& control, c
 int FineContrastCalibrationModeResult(MonitorControl& control, int sub, const lx::MonitorConfiguration& configuration,
                                       const lx::CorrelationInfo& correlation, lx::CalibrationModeResult& out,
                                       int* detail, const CalibrationStyle& style);
+// The measurement records of a calibrated mode: black (0, 0, 0), red, green, blue, white.
+lx::MeasurementData CalibrationMeasurements(const colour& black, const colour& red, const colour& green,
+                                            const colour& blue, const colour& white);
 // The primary with the target chromaticity (x, y) at the measured luminance Y: X = x l, Y = y l,
 // Z = (1 - x - y) l with l = Y / y (1 when y is 0); the other values 0.
 colour ClippedPrimary(double x, double y, double measuredY);
