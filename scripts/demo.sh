@@ -112,6 +112,9 @@ echo
 echo "== what the server received"
 cat "$root/server.log"
 echo
+echo "== the detailed reports' self-calibration result entries (monitor, count)"
+grep -a "Type=DetailMonitorInfo" "$root/server.log" | sed 's/^.* Monitor=/  /' || echo "(none)"
+echo
 echo "== the command-set reports' result records (command/RemoteIDCode=result, entries)"
 grep -a "records: " "$root/server.log" | sed 's/^.* Monitor=/  /' || echo "(none)"
 echo

@@ -281,5 +281,38 @@ TEST_F(AgentEndToEnd, FirstTickCreatesAppliesAndPrunesTheProfilesOfStoredMonitor
     }
 }
 
+TEST_F(AgentEndToEnd, DetailedReportsCarryTheSelfCalibrationAndSelfCorrectionResults) {
+    World("<LxSim>\n"
+          "  <Monitor preset=\"SelfCalibrationV5\" serial=\"50000005\" product=\"PX3306\"/>\n"
+          "  <Monitor preset=\"SelfCorrectionG5Plus\" serial=\"60000006\" product=\"PX2701\"/>\n"
+          "  <Monitor preset=\"SelfCorrectionFlat\" serial=\"70000007\" product=\"PX3305\"/>\n"
+          "</LxSim>\n");
+    const pid_t agent = StartAgent();
+    const std::vector<std::string> serials = {"50000005", "60000006", "70000007"};
+    ASSERT_TRUE(WaitFor([&](const std::vector<Request>& requests) {
+        for (const std::string& serial : serials)
+            if (Count(requests, "ClientReport:DetailMonitorInfo:" + serial) == 0) return false;
+        return true;
+    })) << Log();
+
+    // The entry kinds of each monitor's first detailed report, in document order.
+    auto kinds = [&](const std::string& serial) {
+        for (const Request& r : Requests())
+            if (server::SequenceItem(r) == "ClientReport:DetailMonitorInfo:" + serial) return EntriesOf(r).kinds;
+        return std::vector<std::string>{};
+    };
+    std::vector<std::string> withStandard(10, "ColorMode");
+    withStandard.push_back("StandardMode");
+    EXPECT_EQ(kinds("50000005"), withStandard);
+    EXPECT_EQ(kinds("60000006"), std::vector<std::string>(3, "ColorMode"));
+    EXPECT_EQ(kinds("70000007"), withStandard);
+    for (const char* line : {"<MonitorInfo> PX3306(50000005) Session succeed.",
+                             "<MonitorInfo> PX2701(60000006) Session succeed.",
+                             "<MonitorInfo> PX3305(70000007) Session succeed."})
+        EXPECT_TRUE(WaitLogged(std::string("[Information]\t") + line)) << line;
+    EXPECT_FALSE(Logged("[Error]")) << Log();
+    EXPECT_EQ(StopAgent(agent), 0);
+}
+
 }  // namespace
 }  // namespace lxtest
