@@ -2,7 +2,8 @@
 # scripts/demo.sh: the agent's main job on this machine, end to end. Installs what is missing,
 # builds LXOrvane and the local management server (no test programs), starts that server on a
 # free loopback port, lays out a temporary data root (Connection.xml pointing at that server,
-# three simulated monitors of different classes), runs LXOrvane for a short while with a polling
+# three simulated monitors of different classes, each holding a stored monitor-information
+# document made by lx_store_document), runs LXOrvane for a short while with a polling
 # interval of a few seconds handed out by the server, which answers some monitor reports with
 # command sets (demo-commands.xml: a calibration job on the V5 monitor, asset information on the
 # G5, an upload on the self-correction monitor), stops it with SIGTERM and prints what the server
@@ -22,12 +23,12 @@ if [ "${LX_DEMO_NO_BUILD:-0}" != 1 ]; then
   echo "== build ($build): LXOrvane and lx_local_server"
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLX_BUILD_BENCH=OFF \
     -DLX_COMPONENTS="data;platform;sim;torve;pobra;agent;lxcommon;host" >/dev/null
-  # Only the two programs and what they link; the test programs are left out.
-  cmake --build "$build" -j "${LX_JOBS:-3}" --target LXOrvane lx_local_server
+  # Only the programs and what they link; the test programs are left out.
+  cmake --build "$build" -j "${LX_JOBS:-3}" --target LXOrvane lx_local_server lx_store_document
 fi
 
 bin=$build/out/bin
-for program in LXOrvane lx_local_server; do
+for program in LXOrvane lx_local_server lx_store_document; do
   [ -x "$bin/$program" ] || { echo "demo: $bin/$program was not built" >&2; exit 1; }
 done
 
@@ -84,8 +85,18 @@ port=$LX_SERVER_PORT
 echo "== local management server on http://127.0.0.1:$port/agent"
 lx_write_connection "$port" DEMO-CODE Demo
 
-# Three monitors of different classes (the end-to-end suite's world too).
-cp "$top/tests/data/host/three-monitors.xml" "$root/monitors.xml"
+# Three monitors of different classes (the end-to-end suite's world), each holding a stored
+# monitor-information document, so that the first tick creates and applies their profiles.
+{
+  echo "<LxSim>"
+  for monitor in SelfCalibrationG5:10000001:PX3301 SelfCalibrationV5:20000002:PX3306 SelfCorrectionG5Plus:30000003:PX2701; do
+    IFS=: read -r preset serial product <<<"$monitor"
+    "$bin/lx_store_document" "$preset" "$serial" "$product" "$root/store-$serial.bin" >/dev/null 2>&1
+    echo "  <Monitor preset=\"$preset\" serial=\"$serial\" product=\"$product\"><StoreBlocks file=\"$root/store-$serial.bin\"/></Monitor>"
+  done
+  grep "<Screen" "$top/tests/data/host/three-monitors.xml"
+  echo "</LxSim>"
+} > "$root/monitors.xml"
 
 echo "== LXOrvane for $seconds s"
 lx_start_agent "$bin/LXOrvane" "$root" "$root/monitors.xml"
@@ -100,6 +111,9 @@ LX_SERVER_PID=""
 echo
 echo "== what the server received"
 cat "$root/server.log"
+echo
+echo "== the detailed reports' self-calibration result entries (monitor, count)"
+grep -a "Type=DetailMonitorInfo" "$root/server.log" | sed 's/^.* Monitor=/  /' || echo "(none)"
 echo
 echo "== the command-set reports' result records (command/RemoteIDCode=result, entries)"
 grep -a "records: " "$root/server.log" | sed 's/^.* Monitor=/  /' || echo "(none)"

@@ -30,4 +30,27 @@ private:
     lx::platform::CriticalSection section_;
 };
 
+// Holds a lock for one scope: entered at construction, left at destruction, also when the scope
+// is left by an exception.
+class CriticalSectionScope {
+public:
+    explicit CriticalSectionScope(CriticalSectionImpl& lock) : lock_(lock) { lock_.enter(); }
+    ~CriticalSectionScope() { lock_.leave(); }
+    CriticalSectionScope(const CriticalSectionScope&) = delete;
+    CriticalSectionScope& operator=(const CriticalSectionScope&) = delete;
+
+private:
+    CriticalSectionImpl& lock_;
+};
+
+// What the watch of the monitors needs of the screen list: its lock and the flag that says the
+// screens changed since it was last lowered.
+class ScreenUpdates {
+public:
+    virtual ~ScreenUpdates() = default;
+    virtual CriticalSectionImpl& lock() = 0;
+    virtual bool updated() const = 0;
+    virtual void resetUpdated() = 0;
+};
+
 }  // namespace lx::orvane

@@ -9,6 +9,7 @@
 #include "device/CalibrationTargets.h"
 #include "device/ColorVocabulary.h"
 #include "device/LuminanceCurves.h"
+#include "device/V5Handles.h"
 #include "device/VoErrorException.h"
 #include "voctl.h"
 
@@ -27,26 +28,6 @@ void WriteLUT(const char* s, const char* p, const double lut[256]) {
     for (int channel = 1; channel <= 3; ++channel) VO_CHECK(VoCtrlSetLUT(s, p, channel, lut, 0));
     VO_CHECK(VoCtrlSave(s, p, 0));
 }
-
-// Gives a V5 result-setting handle back once, however the operation ends.
-class ResultSettingHandle {
-public:
-    explicit ResultSettingHandle(VoHandle h) : h_(h) {}
-    ~ResultSettingHandle() {
-        if (h_) VoCtrlReleaseSelfCalResultSettingV5(h_);
-    }
-    ResultSettingHandle(const ResultSettingHandle&) = delete;
-    ResultSettingHandle& operator=(const ResultSettingHandle&) = delete;
-    VoHandle get() const { return h_; }
-    int release() {
-        const VoHandle h = h_;
-        h_ = 0;
-        return VoCtrlReleaseSelfCalResultSettingV5(h);
-    }
-
-private:
-    VoHandle h_;
-};
 
 void SetHLGSystemGamma(const char* s, const char* p, int index) {
     if (index == kVoFailure) {
@@ -206,9 +187,8 @@ int MonitorControl::applySelfCalResultSettingV5() {
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
     return VoGuard([&] {
-        ResultSettingHandle handle(VoCtrlGetCurrentSelfCalResultSettingV5(s, p));
+        SelfCalResultSettingV5 handle(VoCtrlGetCurrentSelfCalResultSettingV5(s, p));
         const VoHandle h = handle.get();
-        if (!h) VO_FAIL("Error: self calibration settings.");
         int brightness = 0, contrast = 0, hlg = -1, clipping = 0, limited109 = -1;
         double gain[9] = {}, emulation[9] = {};
         VO_CHECK(VoCtrlSelfCalResultSettingV5GetBrightness(h, &brightness));

@@ -150,6 +150,8 @@ void CreateModeProfile(MonitorControl& control, const lx::ColorModeSettingsObjec
 
 }  // namespace
 
+bool SameProfilePath(const std::string& a, const std::string& b) { return LowerAscii(a) == LowerAscii(b); }
+
 std::string ProfileFilePath(const std::string& fileName) {
     if (!SafeFileName(fileName)) return "";
     const std::string folder = ProfileFolder();
@@ -321,8 +323,6 @@ void RemoveStaleProfiles(const std::string& serial, const std::string& product, 
     const std::string folder = ProfileFolder();
     if (folder.empty() || !IsFolder(folder)) return;
     const std::string prefix = Monitor(serial, product) + "_LX_";
-    std::vector<std::string> kept;
-    for (const std::string& path : keep) kept.push_back(LowerAscii(path));
     std::error_code error;
     std::vector<std::string> stale;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -330,7 +330,8 @@ void RemoveStaleProfiles(const std::string& serial, const std::string& product, 
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         const std::string path = JoinFolder(folder, name);
         if (!IsRegularFile(path)) continue;
-        if (std::find(kept.begin(), kept.end(), LowerAscii(path)) == kept.end()) stale.push_back(path);
+        if (std::none_of(keep.begin(), keep.end(), [&](const std::string& k) { return SameProfilePath(k, path); }))
+            stale.push_back(path);
     }
     for (const std::string& path : stale) {
         std::error_code removeError;

@@ -22,6 +22,8 @@ class MonitorControl;
 // its missing parents. "" for an empty name, a name holding '/', '\\' or NUL, or an empty
 // ProfileDirectory. Throws Poco::FileException when the folder cannot be made.
 std::string ProfileFilePath(const std::string& fileName);
+// Two profile paths name one file when they are equal after lower-casing the letters A to Z.
+bool SameProfilePath(const std::string& a, const std::string& b);
 
 // ---- Creation and application ----
 // Creates the profiles of every available colour mode with a profile policy, applies the

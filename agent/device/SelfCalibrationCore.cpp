@@ -41,14 +41,13 @@ bool AllNear(double a, double b, double c, double value) {
     return std::fabs(a - value) < 1e-6 && std::fabs(b - value) < 1e-6 && std::fabs(c - value) < 1e-6;
 }
 
-// The file name of the colour mode's profile without its extension.
+}  // namespace
+
 std::string ProfileDescription(const MonitorControl& control, const std::string& name) {
     const std::string file = MakeProfileName(control.getSerial(), control.getProduct(), name);
     const size_t dot = file.rfind('.');
     return dot == std::string::npos ? file : file.substr(0, dot);
 }
-
-}  // namespace
 
 // ---- Records ----
 
@@ -303,16 +302,20 @@ void ApplyFineContrastSetting(MonitorControl& control, int code, const lx::Color
 }
 
 int SetFlavourFor(const MonitorControl& control, const lx::ColorModeSettingsObject& entry) {
+    const int wanted = entry.Type.value == "Calibration" ? kFlavourCalibration : kFlavourStandard;
+    SetFlavour(control, wanted);
+    return wanted;
+}
+
+void SetFlavour(const MonitorControl& control, int wanted) {
     const char* s = control.getSerial().c_str();
     const char* p = control.getProduct().c_str();
-    const int wanted = entry.Type.value == "Calibration" ? kFlavourCalibration : kFlavourStandard;
     int flavour = 0;
     VO_CHECK(VoCtrlGetFlavor(s, p, &flavour));
     if (flavour != wanted) {
         VO_CHECK(VoCtrlSetFlavor(s, p, wanted));
         WaitAfterModeSwitch();
     }
-    return wanted;
 }
 
 void DisableMediaEmulation(const MonitorControl& control) {
@@ -503,7 +506,8 @@ int RunPostProcess(MonitorControl& control, const data::RemoteCommand::Response&
         if (plan.store && control.hasSelfCalibrationTarget(kTargetAdopted, true)) return 0;
         ColorModeRestorer restorer(control);
         PostProcessState state{restorer, {}, {}};
-        if (plan.store) state.enable = plan.store->readEnableList();
+        if (plan.begin) plan.begin(state);
+        else if (plan.store) state.enable = plan.store->readEnableList();
         const ModeSkipTable table = ReadModeSkipTable(control.getSerial(), control.getProduct());
         if (table.empty()) VO_FAIL("Error: no mode-skip table.");
         state.skip = table.front();
@@ -514,7 +518,9 @@ int RunPostProcess(MonitorControl& control, const data::RemoteCommand::Response&
 
         VO_CHECK(WriteModeSkipForAllPorts(control.getSerial(), control.getProduct(), state.skip));
         restorer.leaveSkippedMode(state.skip);
-        if (plan.store) {
+        if (plan.finish) {
+            plan.finish(configuration, state);
+        } else if (plan.store) {
             plan.store->writeSchedule(configuration.SelfCalibrationSchedule.value);
             state.enable.set(EnableList::kStandard, configuration.StandardModeCalibration.value != 0);
             plan.store->writeEnableList(state.enable);
@@ -544,14 +550,20 @@ int BuildCalibrationModeResult(MonitorControl& control, const std::function<void
 
 lx::CalibrationModeResultObject StandardModeObject(MonitorControl& control, const lx::ColorModeSettings& settings,
                                                    unsigned index) {
+    return StandardModeObject(control, settings.ToXMLString(true), index, "Standard", false);
+}
+
+lx::CalibrationModeResultObject StandardModeObject(MonitorControl& control, const std::string& settingsXml,
+                                                   unsigned index, const std::string& type, bool syncSignal) {
     lx::CalibrationModeResultObject object;
-    object.Type.Set("Standard");
+    object.Type.Set(type);
     object.Index.Set(index);
     std::string name;
     VO_CHECK(control.getColorModeName(name, static_cast<int>(index)));
     object.Name.Set(name);
     const std::string data =
-        GetStandardModeProfileData(control.getSerial(), control.getProduct(), settings.ToXMLString(true), index);
+        syncSignal ? GetSyncSignalModeProfileData(control.getSerial(), control.getProduct(), settingsXml, index)
+                   : GetStandardModeProfileData(control.getSerial(), control.getProduct(), settingsXml, index);
     lx::ProfileData profile;
     if (!data.empty() && profile.FromXMLString(data)) object.ProfileData.Set(profile);
     return object;
@@ -592,6 +604,15 @@ int FineContrastCalibrationModeResult(MonitorControl& control, int sub, const lx
     });
 }
 
+void ClipPrimaries(const lx::TargetSetting* setting, colour& red, colour& green, colour& blue) {
+    if (setting == nullptr || setting->Gamut.Clipping == 0) return;
+    const lx::TargetSetting::GamutGroup& g = setting->Gamut;
+    if (!(g.Red.x && g.Red.y && g.Green.x && g.Green.y && g.Blue.x && g.Blue.y)) return;
+    red = ClippedPrimary(g.Red.x / 10000.0, g.Red.y / 10000.0, red.Y);
+    green = ClippedPrimary(g.Green.x / 10000.0, g.Green.y / 10000.0, green.Y);
+    blue = ClippedPrimary(g.Blue.x / 10000.0, g.Blue.y / 10000.0, blue.Y);
+}
+
 colour ClippedPrimary(double x, double y, double measuredY) {
     const double l = y != 0.0 ? measuredY / y : 1.0;
     colour c{};
@@ -599,6 +620,18 @@ colour ClippedPrimary(double x, double y, double measuredY) {
     c.Y = y * l;
     c.Z = (1.0 - x - y) * l;
     return c;
+}
+
+lx::MeasurementData CalibrationMeasurements(const colour& black, const colour& red, const colour& green,
+                                            const colour& blue, const colour& white) {
+    lx::MeasurementData m;
+    m.Items = {MakeMeasurementDataObject(0, 0, 0, black.X, black.Y, black.Z),
+               MakeMeasurementDataObject(255, 0, 0, red.X, red.Y, red.Z),
+               MakeMeasurementDataObject(0, 255, 0, green.X, green.Y, green.Z),
+               MakeMeasurementDataObject(0, 0, 255, blue.X, blue.Y, blue.Z),
+               MakeMeasurementDataObject(255, 255, 255, white.X, white.Y, white.Z)};
+    m.ItemsSet = true;
+    return m;
 }
 
 lx::CalibrationModeResultObject CalibrationModeObject(MonitorControl& control, const SlotStore& store,
@@ -635,14 +668,7 @@ lx::CalibrationModeResultObject CalibrationModeObject(MonitorControl& control, c
                                                    correlation, basic));
     object.BasicData.Set(basic);
 
-    lx::MeasurementData measurements;
-    measurements.Items = {MakeMeasurementDataObject(0, 0, 0, black.X, black.Y, black.Z),
-                          MakeMeasurementDataObject(255, 0, 0, red.X, red.Y, red.Z),
-                          MakeMeasurementDataObject(0, 255, 0, green.X, green.Y, green.Z),
-                          MakeMeasurementDataObject(0, 0, 255, blue.X, blue.Y, blue.Z),
-                          MakeMeasurementDataObject(255, 255, 255, white.X, white.Y, white.Z)};
-    measurements.ItemsSet = true;
-    object.MeasurementData.Set(measurements);
+    object.MeasurementData.Set(CalibrationMeasurements(black, red, green, blue, white));
     object.HasValidMeasuredBlackValue.Set(style.measuredBlack && (black.X > 0 || black.Y > 0 || black.Z > 0));
 
     if (style.switchAfterMeasurements) {
@@ -665,14 +691,7 @@ lx::CalibrationModeResultObject CalibrationModeObject(MonitorControl& control, c
     } else {
         SetFormulaTargetCurves(GammaIndexToValue(gamma), profile);
     }
-    if (style.gamutClipping && setting != nullptr && setting->Gamut.Clipping != 0) {
-        const lx::TargetSetting::GamutGroup& g = setting->Gamut;
-        if (g.Red.x && g.Red.y && g.Green.x && g.Green.y && g.Blue.x && g.Blue.y) {
-            red = ClippedPrimary(g.Red.x / 10000.0, g.Red.y / 10000.0, red.Y);
-            green = ClippedPrimary(g.Green.x / 10000.0, g.Green.y / 10000.0, green.Y);
-            blue = ClippedPrimary(g.Blue.x / 10000.0, g.Blue.y / 10000.0, blue.Y);
-        }
-    }
+    if (style.gamutClipping) ClipPrimaries(setting, red, green, blue);
     profile.SetMeasuredXYZ(red, green, blue, white, black);
     object.ProfileData.Set(profile);
     return object;

@@ -195,6 +195,8 @@ void ApplyFineContrastSetting(MonitorControl& control, int code, const lx::Color
 // Flavour 2 for a "Calibration" entry, 1 for any other, on the current colour mode: set, and
 // waited for, only when it differs. Returns the wanted flavour.
 int SetFlavourFor(const MonitorControl& control, const lx::ColorModeSettingsObject& entry);
+// The flavour of the current colour mode: set, and waited for, only when it differs.
+void SetFlavour(const MonitorControl& control, int wanted);
 inline constexpr int kFlavourStandard = 1;
 inline constexpr int kFlavourCalibration = 2;
 // VoCtrlSetMediaEmuEnable (0, 0) when the monitor has media emulation and its second enable is on.
@@ -274,6 +276,10 @@ struct PostProcessPlan {
     std::function<void(const lx::ColorModeSettingsObject&, PostProcessState&)> entry;
     // After the entries, before the skip table is written; may be empty.
     std::function<void(const std::vector<lx::ColorModeSettingsObject>&, PostProcessState&)> afterEntries;
+    // For a class with an enable state of its own (the V5 mask): `begin` is called where the
+    // enable list would be read, `finish` instead of the schedule and the enable list's write.
+    std::function<void(PostProcessState&)> begin;
+    std::function<void(const lx::MonitorConfiguration&, PostProcessState&)> finish;
 };
 
 // The entry step of the fine-contrast family: an entry without a code is passed over; the skip
@@ -300,6 +306,10 @@ void AppendObject(lx::CalibrationModeResult& out, const lx::CalibrationModeResul
 // the whole settings document (none when it makes none).
 lx::CalibrationModeResultObject StandardModeObject(MonitorControl& control, const lx::ColorModeSettings& settings,
                                                    unsigned index);
+// The same from the printed settings document, under the type given; a sync-signal mode's
+// profile data instead when asked.
+lx::CalibrationModeResultObject StandardModeObject(MonitorControl& control, const std::string& settingsXml,
+                                                   unsigned index, const std::string& type, bool syncSignal);
 // The standard modes of the fine-contrast interface: indices 0 .. count-4 of the fine-contrast
 // count (none for 3 or less), the first entry of an index, available ones only.
 void AppendFineContrastStandardModes(MonitorControl& control, const lx::ColorModeSettings& settings,
@@ -329,8 +339,16 @@ lx::CalibrationModeResultObject CalibrationModeObject(MonitorControl& control, c
 int FineContrastCalibrationModeResult(MonitorControl& control, int sub, const lx::MonitorConfiguration& configuration,
                                       const lx::CorrelationInfo& correlation, lx::CalibrationModeResult& out,
                                       int* detail, const CalibrationStyle& style);
+// The measurement records of a calibrated mode: black (0, 0, 0), red, green, blue, white.
+lx::MeasurementData CalibrationMeasurements(const colour& black, const colour& red, const colour& green,
+                                            const colour& blue, const colour& white);
 // The primary with the target chromaticity (x, y) at the measured luminance Y: X = x l, Y = y l,
 // Z = (1 - x - y) l with l = Y / y (1 when y is 0); the other values 0.
 colour ClippedPrimary(double x, double y, double measuredY);
+// With gamut clipping on in the target setting and all six target chromaticities non-zero, each
+// primary becomes ClippedPrimary of its target chromaticity at its measured Y; else unchanged.
+void ClipPrimaries(const lx::TargetSetting* setting, colour& red, colour& green, colour& blue);
+// The file name of the colour mode's profile without its extension.
+std::string ProfileDescription(const MonitorControl& control, const std::string& name);
 
 }  // namespace lx::orvane::device

@@ -98,15 +98,8 @@ int ClientReportRequest::collectMonitorData() {
                 if (!check.Parse(stored)) control->writeAdjustmentData(std::string());
             }
             monitor_.MonitorStore.Set(stored);
-            // A control class that cannot give self-calibration results yet answers "not
-            // supported": the report then carries none instead of failing.
-            const int results = control->getSelfCalibrationResults(monitor_.SelfCalibrationResult.value);
-            if (results == kVoNotSupported) {
-                monitor_.SelfCalibrationResult.isSet = false;
-            } else {
-                VO_CHECK(results);
-                monitor_.SelfCalibrationResult.isSet = true;
-            }
+            VO_CHECK(control->getSelfCalibrationResults(monitor_.SelfCalibrationResult.value));
+            monitor_.SelfCalibrationResult.isSet = true;
         }
     } catch (const VoErrorException& e) {
         const int status = e.code();

@@ -5,6 +5,7 @@
 
 #include <Poco/Net/HTTPSClientSession.h>
 #include <Poco/Net/SSLManager.h>
+#include <Poco/Net/SecureStreamSocket.h>
 
 #include "exchange/ClientSession.h"
 #include "exchange/TlsContextCache.h"
@@ -35,13 +36,47 @@ public:
 };
 
 // The TLS session's own abort already shuts the connection down without touching the TLS state.
+//
+// The connection offers the TLS session kept for its host and port under its context, and once
+// a reply has come, keeps the connection's own session for the next one: read after the reply's
+// header, as a TLS 1.3 server's session tickets arrive after the handshake. A connection that
+// fails after offering a session makes the next one start afresh.
 class MarkedHttpsSession : public Poco::Net::HTTPSClientSession, public AbortMark {
 public:
-    using Poco::Net::HTTPSClientSession::HTTPSClientSession;
+    MarkedHttpsSession(const std::string& host, Poco::UInt16 port, const ClientTls& tls)
+        : MarkedHttpsSession(host, port, tls, tls.sessions->find(host, port)) {}
+
     void abort() override {
         markAborted();
         Poco::Net::HTTPSClientSession::abort();
     }
+
+    std::istream& receiveResponse(Poco::Net::HTTPResponse& response) override {
+        std::istream& in = Poco::Net::HTTPSClientSession::receiveResponse(response);
+        try {
+            sessions_->keep(getHost(), getPort(), Poco::Net::SecureStreamSocket(socket()).currentSession());
+        } catch (const Poco::Exception&) {
+            // no TLS session to keep: the next connection makes a full handshake
+        }
+        return in;
+    }
+
+protected:
+    void connect(const Poco::Net::SocketAddress& address) override {
+        try {
+            Poco::Net::HTTPSClientSession::connect(address);
+        } catch (...) {
+            sessions_->forget(getHost(), getPort(), offered_);
+            throw;
+        }
+    }
+
+private:
+    MarkedHttpsSession(const std::string& host, Poco::UInt16 port, const ClientTls& tls, Poco::Net::Session::Ptr offered)
+        : Poco::Net::HTTPSClientSession(host, port, tls.context, offered), sessions_(tls.sessions), offered_(offered) {}
+
+    std::shared_ptr<TlsSessionStore> sessions_;
+    Poco::Net::Session::Ptr offered_;
 };
 
 }  // namespace

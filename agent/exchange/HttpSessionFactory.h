@@ -50,8 +50,10 @@ extern const char* const kCipherList;
 std::optional<Poco::Net::HTTPClientSession::ProxyConfig> ProxyConfigOf(const HttpSessionOptions& options);
 
 // A new, unconnected session for the URI's host and port: TLS when the scheme is "https", plain
-// HTTP otherwise, with the proxy of ProxyConfigOf. Throws Poco::Exception (a CA location that
-// cannot be loaded, a proxy port out of range).
+// HTTP otherwise, with the proxy of ProxyConfigOf. Over TLS it offers the session kept for that
+// host and port under the same context (ClientTlsContext), and once its reply has come it keeps
+// its own for the next exchange; the server decides whether it resumes. Throws Poco::Exception
+// (a CA location that cannot be loaded, a proxy port out of range).
 Poco::SharedPtr<Poco::Net::HTTPClientSession> CreateHttpSession(const Poco::URI& uri,
                                                                 const HttpSessionOptions& options);
 

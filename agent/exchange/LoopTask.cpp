@@ -27,10 +27,10 @@ LoopTask::LoopTask(const std::string& taskName) : TaskBase(taskName), monitorCon
 
 LoopTask::~LoopTask() { delete monitorControlLock; }
 
-std::unique_ptr<LoopTask> MakeLoopTask() {
+std::unique_ptr<LoopTask> MakeLoopTask(ScreenUpdates& screens) {
     std::lock_guard<std::mutex> guard(tickLock);
     if (testTick) return std::make_unique<TickTask>(testTick);
-    return std::make_unique<task::MainPollingTask>();
+    return std::make_unique<task::MainPollingTask>(screens);
 }
 
 void SetLoopTickForTesting(std::function<bool()> tick) {

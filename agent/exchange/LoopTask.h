@@ -29,7 +29,7 @@ public:
 
 // The task that a new application runs: the main polling task, or, while a test tick is set, a
 // task whose tick is that function (the loop's flags and lock stay those of a real task).
-std::unique_ptr<LoopTask> MakeLoopTask();
+std::unique_ptr<LoopTask> MakeLoopTask(ScreenUpdates& screens);
 void SetLoopTickForTesting(std::function<bool()> tick);
 
 }  // namespace lx::orvane

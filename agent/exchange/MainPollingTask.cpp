@@ -11,23 +11,10 @@
 
 namespace lx::orvane::task {
 
-namespace {
-
-class MonitorControlScope {
-public:
-    explicit MonitorControlScope(CriticalSectionImpl* lock) : lock_(lock) { lock_->enter(); }
-    ~MonitorControlScope() { lock_->leave(); }
-    MonitorControlScope(const MonitorControlScope&) = delete;
-    MonitorControlScope& operator=(const MonitorControlScope&) = delete;
-
-private:
-    CriticalSectionImpl* lock_;
-};
-
-}  // namespace
-
-MainPollingTask::MainPollingTask()
-    : LoopTask("MainPollingTask"), tickCounter(static_cast<unsigned>(GetAgentSettings().PollingInterval.value)) {}
+MainPollingTask::MainPollingTask(ScreenUpdates& screens)
+    : LoopTask("MainPollingTask"),
+      tickCounter(static_cast<unsigned>(GetAgentSettings().PollingInterval.value)),
+      subPollingTask(screens) {}
 
 bool MainPollingTask::run() {
     try {
@@ -71,7 +58,7 @@ bool MainPollingTask::tick() {
             }
         }
         if (registered.value && connection.valid.value) {
-            MonitorControlScope scope(monitorControlLock);
+            CriticalSectionScope scope(*monitorControlLock);
             clientReportTask.run();
             if (clientReportTask.status.value == 1) registered.Set(false);
         }

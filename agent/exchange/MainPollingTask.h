@@ -10,7 +10,8 @@ namespace lx::orvane::task {
 
 class MainPollingTask : public LoopTask {
 public:
-    MainPollingTask();
+    // The sub-polling task watches the given screen list.
+    explicit MainPollingTask(ScreenUpdates& screens = UnchangingScreens());
     // One tick; false when the agent must stop. No exception leaves it.
     bool run() override;
 

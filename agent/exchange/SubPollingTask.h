@@ -1,14 +1,69 @@
 #pragma once
-// The per-tick watch of the monitors (new monitors, colour modes, profiles, signals). Not built
-// yet: it has its place in the main polling task and does nothing.
+// The watch of the monitors on every tick between two reports: monitors that appeared (or all of
+// them, after the screens changed) get their profiles; a changed colour mode gets its mode's
+// profile; whether each screen carries the expected profile and whether the video signal fits
+// the current colour mode are posted to the observers. No step lets an exception out of run.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/CriticalSection.h"
+#include "device/EnumerateMonitors.h"
 #include "exchange/TaskBase.h"
+#include "lx/ColorModeSettings.h"
+#include "lx/MonitorInfo.h"
+
+namespace lx::orvane::device {
+class MonitorControl;
+}
 
 namespace lx::orvane::task {
 
+// A monitor's (serial, product), ordered as a pair.
+struct MonitorKey {
+    std::string serial;
+    std::string product;
+    bool operator<(const MonitorKey& other) const {
+        return std::tie(serial, product) < std::tie(other.serial, other.product);
+    }
+};
+
+// A screen list that never changes (for tasks run without the runtime's screen manager).
+ScreenUpdates& UnchangingScreens();
+
 class SubPollingTask : public TaskBase {
 public:
-    SubPollingTask() : TaskBase("SubPollingTask") {}
-    bool run() override { return true; }
+    // The counters start at their intervals, so every check runs on the first tick.
+    explicit SubPollingTask(ScreenUpdates& screens = UnchangingScreens());
+    // One tick; true. A step that fails is logged and the next one runs.
+    bool run() override;
+
+    void createProfilesForNewMonitors();
+    void checkColorMode();
+    void checkProfileMatching();
+    void checkSignalMatching();
+
+    uint32_t colorModeCounter;
+    uint32_t profileCounter;
+    uint32_t signalCounter;
+    std::map<MonitorKey, int> lastColorModes;
+    std::vector<MonitorIdentity> knownMonitors;
+
+private:
+    ScreenUpdates& screens_;
 };
+
+// Applies the profile of the new colour mode when its settings entry has a profile policy, then
+// posts MonitorColorModeChangeNotification in every case.
+void ApplyColorModeProfile(const std::string& serial, const std::string& product, int mode,
+                           device::MonitorControl& control);
+// The cached document of the monitor, else the one in the monitor, else an empty one.
+lx::MonitorInfo ReadMonitorInfo(device::MonitorControl& control);
+// False for a "PQ" or "HLG" mode whose signal's first colour code is 6 or 8.
+bool MatchGammaWithSignalCode(const lx::ColorModeSettingsObject& entry, int code);
+// Whether the signal's transfer code (2 PQ, 3 HLG, -1 none) fits the mode's gamma.
+bool MatchGammaWithTransferCode(const lx::ColorModeSettingsObject& entry, int code);
 
 }  // namespace lx::orvane::task

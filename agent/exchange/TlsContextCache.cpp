@@ -1,10 +1,9 @@
 #include "exchange/TlsContextCache.h"
 
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <sys/stat.h>
 
-#include <map>
-#include <mutex>
 #include <tuple>
 
 #include "exchange/HttpSessionFactory.h"
@@ -42,10 +41,11 @@ struct FileStamp {
 
 struct Kept {
     FileStamp ca, defaults;
-    Poco::Net::Context::Ptr context;
+    ClientTls tls;
 };
 
-// Bounded by the number of distinct settings a process sees; a changed file replaces its entry.
+// Bounded by the number of distinct settings a process sees; a changed file replaces its entry,
+// and so its sessions.
 // Never destroyed: OpenSSL may be cleaned up before the static objects at exit.
 struct Cache {
     std::mutex mutex;
@@ -65,12 +65,35 @@ Poco::Net::Context::Ptr Build(bool verify, const std::string& caLocation) {
     params.cipherList = kCipherList;
     // No certificate handler is installed: a chain that does not verify is refused, never put
     // to a prompt.
-    return new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, params);
+    Poco::Net::Context::Ptr context = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, params);
+    // Client caching on, so that a session is offered at all; the sessions are kept in the
+    // context's own store, not in OpenSSL's.
+    SSL_CTX_set_session_cache_mode(context->sslContext(), SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    return context;
 }
 
 }  // namespace
 
-Poco::Net::Context::Ptr ClientTlsContext(bool verify, const std::string& caLocation) {
+Poco::Net::Session::Ptr TlsSessionStore::find(const std::string& host, Poco::UInt16 port) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = sessions_.find({host, port});
+    return it == sessions_.end() ? Poco::Net::Session::Ptr() : it->second;
+}
+
+void TlsSessionStore::keep(const std::string& host, Poco::UInt16 port, Poco::Net::Session::Ptr session) {
+    if (!session || SSL_SESSION_is_resumable(session->sslSession()) != 1) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    sessions_[{host, port}] = std::move(session);
+}
+
+void TlsSessionStore::forget(const std::string& host, Poco::UInt16 port, const Poco::Net::Session::Ptr& offered) {
+    if (!offered) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = sessions_.find({host, port});
+    if (it != sessions_.end() && it->second == offered) sessions_.erase(it);
+}
+
+ClientTls ClientTlsContext(bool verify, const std::string& caLocation) {
     const FileStamp ca = FileStamp::Of(caLocation), defaults = FileStamp::Of(X509_get_default_cert_file());
     const auto key = std::make_pair(verify, caLocation);
     Cache& cache = TheCache();
@@ -78,14 +101,14 @@ Poco::Net::Context::Ptr ClientTlsContext(bool verify, const std::string& caLocat
         std::lock_guard<std::mutex> lock(cache.mutex);
         auto it = cache.contexts.find(key);
         if (it != cache.contexts.end() && it->second.ca == ca && it->second.defaults == defaults)
-            return it->second.context;
+            return it->second.tls;
     }
     // Built outside the lock: loading CAs takes a while, and two threads building the same
     // context at once only build it twice.
-    Poco::Net::Context::Ptr context = Build(verify, caLocation);
+    ClientTls tls{Build(verify, caLocation), std::make_shared<TlsSessionStore>()};
     std::lock_guard<std::mutex> lock(cache.mutex);
-    cache.contexts[key] = Kept{ca, defaults, context};
-    return context;
+    cache.contexts[key] = Kept{ca, defaults, tls};
+    return tls;
 }
 
 }  // namespace lx::orvane

@@ -13,6 +13,7 @@
 
 #include "device/EnumerateMonitors.h"
 #include "exchange/SessionHolder.h"
+#include "runtime/ScreenManager.h"
 #include "lx/orvane/Logger.h"
 #include "base/AgentSettings.h"
 #include "base/DataFolder.h"
@@ -42,7 +43,7 @@ void ApplicationWorker::run() {
     if (impl) impl->runLoop();
 }
 
-ApplicationImpl::ApplicationImpl() : pollingTask(MakeLoopTask()) { sem_init(&tickWake_, 0, 0); }
+ApplicationImpl::ApplicationImpl() : pollingTask(MakeLoopTask(GetScreenManager())) { sem_init(&tickWake_, 0, 0); }
 
 ApplicationImpl::~ApplicationImpl() {
     if (thread.isRunning()) {

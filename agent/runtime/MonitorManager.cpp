@@ -11,17 +11,6 @@ namespace lx::orvane {
 
 namespace {
 
-class Guard {
-public:
-    explicit Guard(CriticalSectionImpl* lock) : lock_(lock) { lock_->enter(); }
-    ~Guard() { lock_->leave(); }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-
-private:
-    CriticalSectionImpl* lock_;
-};
-
 constexpr int kSearchAttempts = 10;
 constexpr auto kSearchPause = std::chrono::milliseconds(200);
 
@@ -40,7 +29,7 @@ MonitorManager::~MonitorManager() {
 }
 
 void MonitorManager::releaseMonitors() {
-    Guard guard(lock_);
+    CriticalSectionScope guard(*lock_);
     if (searched_) {
         VoCtrlRelease();
         searched_ = false;
@@ -48,7 +37,7 @@ void MonitorManager::releaseMonitors() {
 }
 
 unsigned MonitorManager::searchMonitors(bool retry) {
-    Guard guard(lock_);
+    CriticalSectionScope guard(*lock_);
     releaseMonitors();
     int count = VoCtrlFind(0, 0);
     for (int attempt = 1; retry && count <= 0 && attempt < kSearchAttempts; ++attempt) {
@@ -63,7 +52,7 @@ unsigned MonitorManager::searchMonitors(bool retry) {
 }
 
 void MonitorManager::enableCompatibilityMode() {
-    Guard guard(lock_);
+    CriticalSectionScope guard(*lock_);
     const int count = VoCtrlFind(0, 0);
     char serial[VOCTL_SERIAL_SIZE];
     char product[VOCTL_PRODUCT_SIZE];

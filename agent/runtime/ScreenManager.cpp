@@ -34,17 +34,6 @@ bool ChromaticityEqual(const MiChromaticity& a, const MiChromaticity& b) {
     return true;
 }
 
-class Guard {
-public:
-    explicit Guard(CriticalSectionImpl& lock) : lock_(lock) { lock_.enter(); }
-    ~Guard() { lock_.leave(); }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-
-private:
-    CriticalSectionImpl& lock_;
-};
-
 }  // namespace
 
 ScreenInfo MakeScreenInfo(MiScreen screen) {
@@ -105,7 +94,7 @@ ScreenManager::~ScreenManager() {
 }
 
 void ScreenManager::update() {
-    Guard guard(*lock_);
+    CriticalSectionScope guard(*lock_);
     if (MiSupportsScreen() == 0) return;
     for (int call = 1; MiFindScreens() == 0 && call < kFindAttempts; ++call) {
         std::this_thread::sleep_for(kFindPause);
@@ -126,7 +115,7 @@ void ScreenManager::update() {
 }
 
 void ScreenManager::release() {
-    Guard guard(*lock_);
+    CriticalSectionScope guard(*lock_);
     if (MiSupportsScreen() != 0) {
         MiReleaseScreens();
         updated_.store(true);
@@ -134,7 +123,7 @@ void ScreenManager::release() {
 }
 
 std::vector<ScreenInfo> ScreenManager::screens() {
-    Guard guard(*lock_);
+    CriticalSectionScope guard(*lock_);
     return screens_;
 }
 

@@ -37,19 +37,19 @@ ScreenInfo MakeScreenInfo(MiScreen screen);
 // Field by field, the EDID handle left out; see ScreenManager.cpp for the tolerances.
 bool ScreenInfoEqual(const ScreenInfo& a, const ScreenInfo& b);
 
-class ScreenManager {
+class ScreenManager : public ScreenUpdates {
 public:
     ScreenManager();
-    ~ScreenManager();
+    ~ScreenManager() override;
     ScreenManager(const ScreenManager&) = delete;
     ScreenManager& operator=(const ScreenManager&) = delete;
 
     void update();
     void release();
-    bool updated() const { return updated_.load(); }
-    void resetUpdated() { updated_.store(false); }
+    bool updated() const override { return updated_.load(); }
+    void resetUpdated() override { updated_.store(false); }
     // Also taken by the sub-polling of the monitors around its per-tick work.
-    CriticalSectionImpl& lock() { return *lock_; }
+    CriticalSectionImpl& lock() override { return *lock_; }
     // A copy of the snapshot, taken under the lock.
     std::vector<ScreenInfo> screens();
 

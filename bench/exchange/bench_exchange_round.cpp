@@ -5,11 +5,15 @@
 // last round with the agent's header fields, in the same run:
 //   - one curl process posting the bodies of every round (the target: ours / curl <= 1.0),
 //   - a raw-socket client writing the same request bytes and reading each reply to its end (the
-//     floor of this server, plain HTTP only; target for 128 monitors: ours / floor <= 2.0),
+//     floor of this server; target for 128 monitors over HTTP: ours / floor <= 2.0); over HTTPS
+//     the same bytes through bare OpenSSL calls with the agent's cipher list and CA file, each
+//     connection resuming the session of the one before,
 //   - one curl process per round (for reference: it mostly measures curl's start-up).
-// Every request goes on a connection of its own, as the agent's do.
+// Every request goes on a connection of its own, as the agent's do. Over HTTPS each client's
+// requests that came on a resumed TLS session are counted by the server and printed.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +33,7 @@
 #include <Poco/URI.h>
 
 #include "device/EnumerateMonitors.h"
+#include "exchange/HttpSessionFactory.h"
 #include "exchange/ReportTasks.h"
 #include "lx/orvane/Logger.h"
 #include "lxsim/Control.h"
@@ -89,15 +95,24 @@ std::vector<std::string> CurlArgs(const std::vector<std::filesystem::path>& bodi
     return args;
 }
 
-// Writes one request on a new connection and reads the reply until the server closes.
-bool PostRaw(std::uint16_t port, const std::string& request) {
+// Connects to 127.0.0.1:port; -1 when it cannot.
+int Connect(std::uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// Writes one request on a new connection and reads the reply until the server closes.
+bool PostRaw(std::uint16_t port, const std::string& request) {
+    const int fd = Connect(port);
+    if (fd < 0) return false;
+    bool ok = true;
     for (size_t sent = 0; ok && sent < request.size();) {
         const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
         ok = n > 0;
@@ -113,10 +128,68 @@ bool PostRaw(std::uint16_t port, const std::string& request) {
     return ok && got > 12 && std::string(buffer, 12).find(" 200") != std::string::npos;
 }
 
+// The HTTPS floor: each request on a new TLS connection made with bare OpenSSL calls, verified
+// against the CA file, resuming the session of the connection before.
+class RawTlsClient {
+public:
+    explicit RawTlsClient(const std::string& caFile) : context_(SSL_CTX_new(TLS_client_method())) {
+        SSL_CTX_set_cipher_list(context_, lx::orvane::kCipherList);
+        SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
+        SSL_CTX_load_verify_locations(context_, caFile.c_str(), nullptr);
+        SSL_CTX_set_session_cache_mode(context_, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    }
+    ~RawTlsClient() {
+        if (session_) SSL_SESSION_free(session_);
+        SSL_CTX_free(context_);
+    }
+    RawTlsClient(const RawTlsClient&) = delete;
+    RawTlsClient& operator=(const RawTlsClient&) = delete;
+
+    bool post(std::uint16_t port, const std::string& request) {
+        const int fd = Connect(port);
+        if (fd < 0) return false;
+        SSL* ssl = SSL_new(context_);
+        SSL_set_fd(ssl, fd);
+        if (session_) SSL_set_session(ssl, session_);
+        bool ok = SSL_connect(ssl) == 1;
+        ok = ok && SSL_write(ssl, request.data(), static_cast<int>(request.size())) == static_cast<int>(request.size());
+        char buffer[16384];
+        std::string head;
+        for (int n; ok && (n = SSL_read(ssl, buffer, sizeof buffer)) > 0;)
+            if (head.size() < 12) head.append(buffer, static_cast<size_t>(n));
+        ok = ok && head.size() >= 12 && head.compare(0, 12, "HTTP/1.1 200") == 0;
+        if (ok) {
+            SSL_SESSION* latest = SSL_get1_session(ssl);
+            if (latest && SSL_SESSION_is_resumable(latest)) {
+                if (session_) SSL_SESSION_free(session_);
+                session_ = latest;
+            } else if (latest) {
+                SSL_SESSION_free(latest);
+            }
+            SSL_shutdown(ssl);
+        }
+        SSL_free(ssl);
+        ::close(fd);
+        return ok;
+    }
+
+private:
+    SSL_CTX* context_;
+    SSL_SESSION* session_ = nullptr;
+};
+
 struct Figures {
     double agent = 0, curlOne = 0, curlPerRound = 0, raw = -1;
     size_t bytes = 0, requests = 0;
+    // Requests on a resumed TLS session: the agent's timed rounds, curl's one process, the floor.
+    size_t agentResumed = 0, curlResumed = 0, rawResumed = 0;
 };
+
+size_t Resumed(const lxtest::server::Recorder& recorder) {
+    size_t n = 0;
+    for (const auto& r : recorder.requests()) n += r.resumed ? 1 : 0;
+    return n;
+}
 
 bool Measure(const std::filesystem::path& root, int monitors, bool https, int rounds, Figures& f) {
     lxsim::World::reset();
@@ -154,6 +227,7 @@ bool Measure(const std::filesystem::path& root, int monitors, bool https, int ro
     f.agent = Median(agentRounds);
 
     const auto requests = server.recorder().requests();
+    f.agentResumed = Resumed(server.recorder());
     f.requests = static_cast<size_t>(monitors) + 1;
     if (requests.size() != static_cast<size_t>(rounds) * f.requests) {
         std::cerr << "bench: expected " << rounds * f.requests << " requests, the server saw " << requests.size() << '\n';
@@ -177,6 +251,7 @@ bool Measure(const std::filesystem::path& root, int monitors, bool https, int ro
     auto start = Clock::now();
     if (RunCurl(CurlArgs(bodies, rounds, server.url(), ca)) != 0) return false;
     f.curlOne = MsSince(start) / rounds;
+    f.curlResumed = Resumed(server.recorder());
 
     const auto oneRound = CurlArgs(bodies, 1, server.url(), ca);
     start = Clock::now();
@@ -184,17 +259,22 @@ bool Measure(const std::filesystem::path& root, int monitors, bool https, int ro
         if (RunCurl(oneRound) != 0) return false;
     f.curlPerRound = MsSince(start) / rounds;
 
-    if (!https) {
+    const size_t before = server.recorder().size();
+    {
+        std::optional<RawTlsClient> tls;
+        if (https) tls.emplace(ca);
         std::vector<double> rawRounds;
         for (int i = 0; i < rounds; ++i) {
             start = Clock::now();
             for (const auto& request : raw)
-                if (!PostRaw(server.port(), request)) return false;
+                if (!(tls ? tls->post(server.port(), request) : PostRaw(server.port(), request))) return false;
             rawRounds.push_back(MsSince(start));
         }
         f.raw = Median(rawRounds);
     }
-    const size_t seen = server.recorder().size(), expected = static_cast<size_t>(rounds) * f.requests * (https ? 2 : 3);
+    const auto all = server.recorder().requests();
+    for (size_t i = before; i < all.size(); ++i) f.rawResumed += all[i].resumed ? 1 : 0;
+    const size_t seen = server.recorder().size(), expected = static_cast<size_t>(rounds) * f.requests * 3;
     if (seen != expected) {
         std::cerr << "bench: the baselines posted " << seen << " requests, expected " << expected << '\n';
         return false;
@@ -233,11 +313,17 @@ int main(int argc, char** argv) {
                         https ? "HTTPS" : "HTTP", rounds, f.requests, f.bytes);
             std::printf("  agent (after an idle second) %8.2f ms a round (median)\n", f.agent);
             std::printf("  curl, one process            %8.2f ms a round\n", f.curlOne);
-            if (f.raw >= 0) std::printf("  raw-socket client (floor)    %8.2f ms a round (median)\n", f.raw);
+            std::printf("  %-28s %8.2f ms a round (median)\n",
+                        https ? "raw TLS client (floor)" : "raw-socket client (floor)", f.raw);
             std::printf("  curl, a process a round      %8.2f ms a round\n", f.curlPerRound);
             PrintRatio("curl, one process", f.agent, f.curlOne, 1.0);
-            if (f.raw >= 0) PrintRatio("raw-socket floor", f.agent, f.raw, monitors == 128 ? 2.0 : 0);
+            PrintRatio(https ? "raw TLS floor" : "raw-socket floor", f.agent, f.raw, monitors == 128 && !https ? 2.0 : 0);
             PrintRatio("curl, a process a round", f.agent, f.curlPerRound, 0);
+            if (https) {
+                const size_t total = static_cast<size_t>(rounds) * f.requests;
+                std::printf("  resumed TLS sessions: agent %zu, curl %zu, floor %zu of %zu requests each\n",
+                            f.agentResumed, f.curlResumed, f.rawResumed, total);
+            }
         }
     }
     TRVRelease();

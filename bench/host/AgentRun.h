@@ -47,6 +47,17 @@ public:
     AgentRoot(const AgentRoot&) = delete;
     AgentRoot& operator=(const AgentRoot&) = delete;
 
+    // Gives both monitors a stored document (with the agent's own writer, in process) and a
+    // profile folder; false when a document cannot be made. Only bench_host_idle links for it.
+    bool storeDocuments();
+    // The monitors whose profile the agent has applied, by its log.
+    int applied() const {
+        const std::string text = logText();
+        int n = 0;
+        for (std::size_t at = text.find(") Apply: "); at != std::string::npos; at = text.find(") Apply: ", at + 1)) ++n;
+        return n;
+    }
+
     std::filesystem::path data() const { return root_ / "DORV" / "Lumivex Orvane"; }
     std::filesystem::path log() const { return data() / "log" / "lx_orvane.log"; }
     std::string logText() const {

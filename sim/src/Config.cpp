@@ -2,6 +2,8 @@
 //
 //   <LxSim strictFoundList="1">
 //     <Monitor preset="SelfCalibrationG5" serial="12345678" product="PX3301" keyLock="1" ...>
+//              (selfCalibrationDelay="30" selfCalibrationError="0": a job the agent prepares
+//               runs by itself 30 s after its last prepared target, with that result code)
 //       <Supported name="KZQPriority" value="0"/>
 //       <Modes><Mode code="32" name="Adobe\x01RGB" flavour="1"/>...</Modes>
 //       <InputPorts>1 3</InputPorts>
@@ -21,6 +23,7 @@
 //       <FinishedJob error="0" executionTime="120"/>  (calibration modes prepared and their
 //                                                       job run at load; executionTime -1 =
 //                                                       the usage hours)
+//       <StoreBlocks file="/abs/store.bin" first="0"/>  (raw bytes copied into the store blocks)
 //     </Monitor>
 //     <Screen monitorSerial="12345678" monitorProduct="PX3301" x="0" y="0" width="1920" .../>
 //   </LxSim>
@@ -37,6 +40,7 @@
 #include <functional>
 #include <sstream>
 
+#include "ConfigStore.h"
 #include "World.h"
 #include "lx/platform/RegularFile.h"
 
@@ -217,6 +221,7 @@ Monitor ReadMonitor(const tinyxml2::XMLElement* e) {
         INT_FIELD("systemChromaticityAllCount", m.systemChromaticityAllCount),
         BOOL_FIELD("selfCalibrationLockHeld", m.selfCal.heldByOtherProgram),
         INT_FIELD("blockSize", blockSize), INT_FIELD("blockCount", blockCount),
+        INT_FIELD("selfCalibrationDelay", m.selfCal.jobDelay), INT_FIELD("selfCalibrationError", m.selfCal.jobError),
     });
     if (blockSize < 0 || blockCount < 0 || blockSize > (1 << 24) || blockCount > 4096)
         throw Error{"Monitor " + m.serial + ": unusable store shape"};
@@ -271,6 +276,12 @@ Monitor ReadMonitor(const tinyxml2::XMLElement* e) {
             SelfCalibrationOutcome outcome;
             ReadAttributes(c, {INT_FIELD("error", outcome.error), INT_FIELD("executionTime", outcome.executionTime)});
             finishedJob.assign(1, outcome);
+        } else if (name == "StoreBlocks") {
+            std::string file;
+            int first = 0;
+            ReadAttributes(c, {TEXT_FIELD("file", file), INT_FIELD("first", first)});
+            const std::string why = FillStoreBlocks(m, file, first);
+            if (!why.empty()) throw Error{"StoreBlocks (line " + std::to_string(c->GetLineNum()) + "): " + why};
         } else if (name == "Signal") {
             ReadAttributes(c, {INT_FIELD("range", m.signal.range), INT_FIELD("first", m.signal.firstColourCode),
                                INT_FIELD("transfer", m.signal.transfer)});

@@ -180,7 +180,44 @@ ResultSettingV5 Settle(const Monitor& m, const SelfCalTarget& t, const SelfCalRe
         const Matrix3 e = Multiply(inverse, target);
         s.emulation.assign(e.begin(), e.end());
     }
+    // What the V5 result setting adds: the target's curve and HLG choices, and the calibrated
+    // tables of selfCalLutSize values (the target's own table when it has one of that size,
+    // else its gamma, 2.2 without one).
+    s.targetGammaValue = t.gammaValue;
+    s.targetGammaIndex = t.gammaIndex;
+    s.hlgSystemGamma = t.hlgSystemGamma;
+    s.hlgClipping = t.hlgClipping;
+    s.hasLimited109 = t.hasLimited109Optimization;
+    s.limited109 = t.limited109Optimization;
+    const size_t size = static_cast<size_t>(std::clamp(m.selfCalLutSize, 0, 1024));
+    for (auto& table : s.lut) {
+        table.assign(size, 0.0);
+        const double gamma = t.gammaValue > 0 ? t.gammaValue : 2.2;
+        for (size_t i = 0; i < size; ++i)
+            table[i] = t.lut.size() == size ? t.lut[i] : size > 1 ? std::pow(static_cast<double>(i) / (size - 1), gamma) : 1.0;
+    }
     return s;
+}
+
+colour Scaled(const colour& c, double factor) {
+    colour out = c;
+    out.X *= factor;
+    out.Y *= factor;
+    out.Z *= factor;
+    return out;
+}
+
+// The V5 result's optional values: a measured black, and Limited109 records (the full-range
+// measurements at 109 %) when the target asks for the optimisation.
+void AddV5Values(const SelfCalTarget& t, SelfCalResult& r) {
+    r.hasMeasuredBlackFlag = true;
+    r.measuredBlack = 1;
+    if (!t.hasLimited109Optimization || t.limited109Optimization == 0) return;
+    r.hasLimited109 = true;
+    r.limited109White = Scaled(r.white, 1.09);
+    r.limited109Red = Scaled(r.red, 1.09);
+    r.limited109Green = Scaled(r.green, 1.09);
+    r.limited109Blue = Scaled(r.blue, 1.09);
 }
 
 SelfCalTarget PreparedTarget(JobKind kind) {
@@ -199,6 +236,7 @@ SelfCalTarget PreparedTarget(JobKind kind) {
 }  // namespace
 
 int RunSelfCalibration(Monitor& m, const SelfCalibrationOutcome& outcome) {
+    m.selfCal.jobPending = false;
     const JobKind kind = KindOf(m);
     if (kind == JobKind::None || m.slots.slots.empty()) return 0;
     const VoDateTime now = Now();
@@ -210,9 +248,14 @@ int RunSelfCalibration(Monitor& m, const SelfCalibrationOutcome& outcome) {
         const int error = it != outcome.slotErrors.end() ? it->second : outcome.error;
         if (standardError == 0) standardError = error;
         SelfCalResult result;
-        if (error == 0) result = Measure(m, slot->target, kind != JobKind::G5);
+        // A self-correction target names no luminance: the panel keeps its current one.
+        SelfCalTarget target = slot->target;
+        if (kind == JobKind::SelfCorrection && target.luminance <= 0 && !m.picture.empty())
+            target.luminance = m.picture[static_cast<size_t>(m.currentMode)].candela;
+        if (error == 0) result = Measure(m, target, kind != JobKind::G5);
         result.error = error;
         result.gammaIndex = slot->target.gammaIndex;
+        if (kind == JobKind::V5 && error == 0) AddV5Values(slot->target, result);
         slot->resultSetting = Settle(m, slot->target, result);
         slot->result = result;
         slot->resultTime = now;
@@ -224,6 +267,7 @@ int RunSelfCalibration(Monitor& m, const SelfCalibrationOutcome& outcome) {
     standard.result.error = standardError;
     standard.resultTime = now;
     standard.executionTime = hours;
+    m.selfCal.running = 0;
     return count;
 }
 
@@ -261,6 +305,18 @@ void PrepareSelfCalibration(Monitor& m) {
     }
     m.slots.enableModes[15] = 1;
     m.slots.slots.back().result = SelfCalResult{};
+}
+
+void NoteTargetWritten(Monitor& m, const SelfCalTarget& target) {
+    if (m.selfCal.jobDelay < 0) return;
+    m.selfCal.jobPending = target.id == kPrepared;
+    if (m.selfCal.jobPending) m.selfCal.jobPreparedAt = std::chrono::steady_clock::now();
+}
+
+void RunDueJob(Monitor& m) {
+    if (!m.selfCal.jobPending || m.selfCal.jobDelay < 0) return;
+    if (std::chrono::steady_clock::now() - m.selfCal.jobPreparedAt < std::chrono::seconds(m.selfCal.jobDelay)) return;
+    RunSelfCalibration(m, m.selfCal.jobError);
 }
 
 }  // namespace lxsim::detail

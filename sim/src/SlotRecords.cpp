@@ -104,4 +104,24 @@ void TakeResultSetting(const uint8_t* in, ResultSettingV5& s) {
     s.emulation = TakeMatrix(in, 80);
 }
 
+void PutSelfCorrectionTarget(const SelfCalSlot& slot, uint8_t* out) {
+    std::memcpy(out, slot.selfCorrectionTarget.data(), VOCTL_SELF_CORRECTION_SIZE);
+    Put(out, 0, static_cast<int32_t>(slot.target.enable));
+    Put(out, 4, slot.target.id);
+}
+
+void TakeSelfCorrectionTarget(const uint8_t* in, SelfCalSlot& slot) {
+    std::memcpy(slot.selfCorrectionTarget.data(), in, VOCTL_SELF_CORRECTION_SIZE);
+    slot.target.enable = Take<int32_t>(in, 0);
+    slot.target.id = Take<uint16_t>(in, 4);
+}
+
+void PutSelfCorrectionResult(const SelfCalResult& r, uint8_t* out) {
+    std::memset(out, 0, VOCTL_SELF_CORRECTION_SIZE);
+    Put(out, 0, static_cast<uint16_t>(r.error));
+    Put(out, 8, r.white.X);
+    Put(out, 16, r.white.Y);
+    Put(out, 24, r.white.Z);
+}
+
 }  // namespace lxsim::detail

@@ -23,4 +23,12 @@ void TakeResultV4(const uint8_t* in, SelfCalResult& result);
 void PutResultSetting(const ResultSettingV5& setting, uint8_t* out);
 void TakeResultSetting(const uint8_t* in, ResultSettingV5& setting);
 
+// Self-correction target, 32 bytes: enable int32 @0 and ID u16 @4 are the slot target's; every
+// other byte comes back as it was last written.
+void PutSelfCorrectionTarget(const SelfCalSlot& slot, uint8_t* out);
+void TakeSelfCorrectionTarget(const uint8_t* in, SelfCalSlot& slot);
+// Self-correction result, 32 bytes: code u16 @0, the measured white's X, Y, Z as doubles @8,
+// @16, @24.
+void PutSelfCorrectionResult(const SelfCalResult& result, uint8_t* out);
+
 }  // namespace lxsim::detail

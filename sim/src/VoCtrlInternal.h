@@ -26,6 +26,7 @@ inline Monitor* Enter(const char* serial, const char* product, int32_t* status, 
     if (!m || !m->connected) return nullptr;
     if (s.strict && !Listed(s, serial, product)) return nullptr;
     if (!m->power && m->failWhenOff && !allowOff) return nullptr;
+    if (m->selfCal.jobPending) RunDueJob(*m);
     *status = VOCTL_OK;
     return m;
 }

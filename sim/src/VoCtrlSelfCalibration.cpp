@@ -218,7 +218,7 @@ int VoCtrlSetEnableSelfCalibrationMode(ID, const int* list, int count) {
         put(slot->field, static_cast<uint8_t*>(record));     \
         return VOCTL_OK;                                     \
     }
-#define SLOT_RECORD_SET(name, take, field)                       \
+#define SLOT_RECORD_SET(name, take, field, written)              \
     int name(ID, const void* record) {                           \
         VO_STATUS("");                                           \
         if (!SelfCapable(m)) return kNotSupported;               \
@@ -226,15 +226,48 @@ int VoCtrlSetEnableSelfCalibrationMode(ID, const int* list, int count) {
         SelfCalSlot* slot = SelectedSlot(*m);                    \
         if (!slot) return kFail;                                 \
         take(static_cast<const uint8_t*>(record), slot->field);  \
+        written;                                                 \
         return VOCTL_OK;                                         \
     }
 
 SLOT_RECORD_GET(VoCtrlGetSelfCalibrationTargetV3, PutTargetV3, target)
-SLOT_RECORD_SET(VoCtrlSetSelfCalibrationTargetV3, TakeTargetV3, target)
+SLOT_RECORD_SET(VoCtrlSetSelfCalibrationTargetV3, TakeTargetV3, target, NoteTargetWritten(*m, slot->target))
 SLOT_RECORD_GET(VoCtrlGetSelfCalibrationResultV4, PutResultV4, result)
-SLOT_RECORD_SET(VoCtrlSetSelfCalibrationResultV4, TakeResultV4, result)
+SLOT_RECORD_SET(VoCtrlSetSelfCalibrationResultV4, TakeResultV4, result, (void)0)
 SLOT_RECORD_GET(VoCtrlGetSelfCalibrationResultSetting, PutResultSetting, resultSetting)
-SLOT_RECORD_SET(VoCtrlSetSelfCalibrationResultSetting, TakeResultSetting, resultSetting)
+SLOT_RECORD_SET(VoCtrlSetSelfCalibrationResultSetting, TakeResultSetting, resultSetting, (void)0)
+
+// The self-correction records, on self-correcting monitors only.
+int VoCtrlGetSelfCorrectionTarget(ID, void* record) {
+    VO_STATUS("");
+    VO_NEED("SelfCorrection");
+    VO_OUT(record);
+    const SelfCalSlot* slot = SelectedSlot(*m);
+    if (!slot) return kFail;
+    PutSelfCorrectionTarget(*slot, static_cast<uint8_t*>(record));
+    return VOCTL_OK;
+}
+
+int VoCtrlSetSelfCorrectionTarget(ID, const void* record) {
+    VO_STATUS("");
+    VO_NEED("SelfCorrection");
+    VO_OUT(record);
+    SelfCalSlot* slot = SelectedSlot(*m);
+    if (!slot) return kFail;
+    TakeSelfCorrectionTarget(static_cast<const uint8_t*>(record), *slot);
+    NoteTargetWritten(*m, slot->target);
+    return VOCTL_OK;
+}
+
+int VoCtrlGetSelfCorrectionResult(ID, void* record) {
+    VO_STATUS("");
+    VO_NEED("SelfCorrection");
+    VO_OUT(record);
+    const SelfCalSlot* slot = SelectedSlot(*m);
+    if (!slot) return kFail;
+    PutSelfCorrectionResult(slot->result, static_cast<uint8_t*>(record));
+    return VOCTL_OK;
+}
 
 // ---- Schedules and pairing -------------------------------------------------------------------
 // The V1 schedule on every self-calibrating or self-correcting monitor, the V2 schedule only on
@@ -286,10 +319,20 @@ int VoCtrlSetSelfTargetPairing(ID, const int* pairing, int count) {
     return VOCTL_OK;
 }
 
-VO_LATER(VoCtrlGetSelfCorrectionTarget(ID, void*), "")
-VO_LATER(VoCtrlSetSelfCorrectionTarget(ID, const void*), "")
-VO_LATER(VoCtrlGetSelfCorrectionResult(ID, void*), "")
-VO_LATER(VoCtrlGetSelfTargetEnable(ID, uint16_t*), "")
-VO_LATER(VoCtrlSetSelfTargetEnable(ID, uint16_t mask), Args(mask))
+// The V5 enable mask: bits 0..9 the colour modes, bit 15 the standard mode.
+int VoCtrlGetSelfTargetEnable(ID, uint16_t* mask) {
+    VO_STATUS("");
+    if (!SelfCapable(m) || m->selfTargetCount <= 0) return kNotSupported;
+    VO_OUT(mask);
+    *mask = m->slots.targetEnableMask;
+    return VOCTL_OK;
+}
+
+int VoCtrlSetSelfTargetEnable(ID, uint16_t mask) {
+    VO_STATUS(Args(mask));
+    if (!SelfCapable(m) || m->selfTargetCount <= 0) return kNotSupported;
+    m->slots.targetEnableMask = mask;
+    return VOCTL_OK;
+}
 
 }  // extern "C"

@@ -72,6 +72,55 @@ int Release(VoHandle h, V5Object::Kind kind) {
         return VOCTL_OK;                                                  \
     }
 
+#define RESULT_GET_COLOUR(name, field)                      \
+    int name(VoHandle h, colour* value) {                   \
+        V5_ENTER(Result, Args(h));                          \
+        VO_OUT(value);                                      \
+        *value = o->result.field;                           \
+        return VOCTL_OK;                                    \
+    }
+// An optional record: absent answers "not supported"; a null pointer only probes.
+#define RESULT_GET_LIMITED109(name, field)                  \
+    int name(VoHandle h, colour* value) {                   \
+        V5_ENTER(Result, Args(h));                          \
+        if (!o->result.hasLimited109) return kNotSupported; \
+        if (value) *value = o->result.field;                \
+        return VOCTL_OK;                                    \
+    }
+
+namespace {
+
+// The handle of a copy of the selected slot's object; 0 when the monitor gives none.
+VoHandle IssueCurrent(Monitor* m, V5Object::Kind kind) {
+    const SelfCalSlot* slot = SelectedSlot(*m);
+    if (!m->slots.v5Objects || !slot) return 0;
+    V5Object object;
+    object.kind = kind;
+    object.target = slot->target;
+    object.target.hasLimited109Optimization = Has(m, "Limited109Setting");
+    object.result = slot->result;
+    object.setting = slot->resultSetting;
+    return Issue(object);
+}
+
+// Writes a handle's object back into the selected slot.
+int WriteBack(Monitor* m, VoHandle h, V5Object::Kind kind) {
+    const V5Object* o = Object(h, kind);
+    SelfCalSlot* slot = SelectedSlot(*m);
+    if (!o || !slot) return kFail;
+    switch (kind) {
+    case V5Object::Kind::Target:
+        slot->target = o->target;
+        NoteTargetWritten(*m, slot->target);
+        break;
+    case V5Object::Kind::Result: slot->result = o->result; break;
+    case V5Object::Kind::ResultSetting: slot->resultSetting = o->setting; break;
+    }
+    return VOCTL_OK;
+}
+
+}  // namespace
+
 extern "C" {
 
 // ---- V5 objects: handles on copies of the selected slot's objects -------------------------
@@ -86,28 +135,58 @@ VoHandle VoCtrlCreateSelfCalTargetV5(ID) {
 
 VoHandle VoCtrlGetCurrentSelfCalTargetV5(ID) {
     VO_ENTER("", 0, false);
-    const SelfCalSlot* slot = SelectedSlot(*m);
-    if (!m->slots.v5Objects || !slot) return 0;
+    return IssueCurrent(m, V5Object::Kind::Target);
+}
+
+// The slot's target of category 0: the one target the simulated slots keep.
+VoHandle VoCtrlGetCurrentSelfCalTargetV5Category0(ID) {
+    VO_ENTER("", 0, false);
+    return IssueCurrent(m, V5Object::Kind::Target);
+}
+
+VoHandle VoCtrlCreateSelfCalResultV5(ID) {
+    VO_ENTER("", 0, false);
+    if (!m->slots.v5Objects) return 0;
     V5Object object;
-    object.target = slot->target;
-    object.target.hasLimited109Optimization = Has(m, "Limited109Setting");
+    object.kind = V5Object::Kind::Result;
     return Issue(object);
+}
+
+VoHandle VoCtrlGetCurrentSelfCalResultV5(ID) {
+    VO_ENTER("", 0, false);
+    return IssueCurrent(m, V5Object::Kind::Result);
 }
 
 VoHandle VoCtrlGetCurrentSelfCalResultSettingV5(ID) {
     VO_ENTER("", 0, false);
-    const SelfCalSlot* slot = SelectedSlot(*m);
-    if (!m->slots.v5Objects || !slot) return 0;
-    V5Object object;
-    object.kind = V5Object::Kind::ResultSetting;
-    object.setting = slot->resultSetting;
-    return Issue(object);
+    return IssueCurrent(m, V5Object::Kind::ResultSetting);
+}
+
+int VoCtrlSetCurrentSelfCalTargetV5(ID, VoHandle h) {
+    VO_STATUS(Args(h));
+    return WriteBack(m, h, V5Object::Kind::Target);
+}
+
+int VoCtrlSetCurrentSelfCalResultV5(ID, VoHandle h) {
+    VO_STATUS(Args(h));
+    return WriteBack(m, h, V5Object::Kind::Result);
+}
+
+int VoCtrlSetCurrentSelfCalResultSettingV5(ID, VoHandle h) {
+    VO_STATUS(Args(h));
+    return WriteBack(m, h, V5Object::Kind::ResultSetting);
 }
 
 int VoCtrlReleaseSelfCalTargetV5(VoHandle h) {
     Guard guard_(S().mutex);
     Record(__func__, nullptr, nullptr, Args(h));
     return Release(h, V5Object::Kind::Target);
+}
+
+int VoCtrlReleaseSelfCalResultV5(VoHandle h) {
+    Guard guard_(S().mutex);
+    Record(__func__, nullptr, nullptr, Args(h));
+    return Release(h, V5Object::Kind::Result);
 }
 
 int VoCtrlReleaseSelfCalResultSettingV5(VoHandle h) {
@@ -193,28 +272,39 @@ int VoCtrlSelfCalResultSettingV5GetLUT(VoHandle h, double* r, double* g, double*
     return VOCTL_OK;
 }
 
-// The V5 calls that come with the V5 work.
-VO_LATER_HANDLE(VoCtrlGetCurrentSelfCalTargetV5Category0(ID), "")
-VO_LATER(VoCtrlSetCurrentSelfCalTargetV5(ID, VoHandle h), Args(h))
-VO_LATER_HANDLE(VoCtrlCreateSelfCalResultV5(ID), "")
-VO_LATER_HANDLE(VoCtrlGetCurrentSelfCalResultV5(ID), "")
-VO_LATER(VoCtrlSetCurrentSelfCalResultV5(ID, VoHandle h), Args(h))
-VO_LATER(VoCtrlSetCurrentSelfCalResultSettingV5(ID, VoHandle h), Args(h))
-VO_LATER_NOID(VoCtrlReleaseSelfCalResultV5(VoHandle h), Args(h))
+SETTING_GET(VoCtrlSelfCalResultSettingV5GetTargetGammaValue, double, targetGammaValue)
+SETTING_GET(VoCtrlSelfCalResultSettingV5GetTargetGammaIndex, int, targetGammaIndex)
 
-VO_LATER_NOID(VoCtrlSelfCalResultV5GetError(VoHandle h, int*), Args(h))
-VO_LATER_NOID(VoCtrlSelfCalResultV5SetError(VoHandle h, int v), Args(h, v))
-VO_LATER_NOID(VoCtrlSelfCalResultV5GetWhite(VoHandle h, colour*), Args(h))
-VO_LATER_NOID(VoCtrlSelfCalResultV5GetBlack(VoHandle h, colour*), Args(h))
-VO_LATER_NOID(VoCtrlSelfCalResultV5GetRed(VoHandle h, colour*), Args(h))
-VO_LATER_NOID(VoCtrlSelfCalResultV5GetGreen(VoHandle h, colour*), Args(h))
-VO_LATER_NOID(VoCtrlSelfCalResultV5GetBlue(VoHandle h, colour*), Args(h))
-VO_LATER_NOID(VoCtrlSelfCalResultV5GetLimited109White(VoHandle h, colour*), Args(h))
-VO_LATER_NOID(VoCtrlSelfCalResultV5GetLimited109Red(VoHandle h, colour*), Args(h))
-VO_LATER_NOID(VoCtrlSelfCalResultV5GetLimited109Green(VoHandle h, colour*), Args(h))
-VO_LATER_NOID(VoCtrlSelfCalResultV5GetLimited109Blue(VoHandle h, colour*), Args(h))
-VO_LATER_NOID(VoCtrlSelfCalResultV5GetHasMeasuredBlack(VoHandle h, int*), Args(h))
-VO_LATER_NOID(VoCtrlSelfCalResultSettingV5GetTargetGammaValue(VoHandle h, double*), Args(h))
-VO_LATER_NOID(VoCtrlSelfCalResultSettingV5GetTargetGammaIndex(VoHandle h, int*), Args(h))
+// ---- V5 result objects ------------------------------------------------------------------------
+
+int VoCtrlSelfCalResultV5GetError(VoHandle h, int* value) {
+    V5_ENTER(Result, Args(h));
+    VO_OUT(value);
+    *value = o->result.error;
+    return VOCTL_OK;
+}
+
+int VoCtrlSelfCalResultV5SetError(VoHandle h, int value) {
+    V5_ENTER(Result, Args(h, value));
+    o->result.error = value;
+    return VOCTL_OK;
+}
+
+RESULT_GET_COLOUR(VoCtrlSelfCalResultV5GetWhite, white)
+RESULT_GET_COLOUR(VoCtrlSelfCalResultV5GetBlack, black)
+RESULT_GET_COLOUR(VoCtrlSelfCalResultV5GetRed, red)
+RESULT_GET_COLOUR(VoCtrlSelfCalResultV5GetGreen, green)
+RESULT_GET_COLOUR(VoCtrlSelfCalResultV5GetBlue, blue)
+RESULT_GET_LIMITED109(VoCtrlSelfCalResultV5GetLimited109White, limited109White)
+RESULT_GET_LIMITED109(VoCtrlSelfCalResultV5GetLimited109Red, limited109Red)
+RESULT_GET_LIMITED109(VoCtrlSelfCalResultV5GetLimited109Green, limited109Green)
+RESULT_GET_LIMITED109(VoCtrlSelfCalResultV5GetLimited109Blue, limited109Blue)
+
+int VoCtrlSelfCalResultV5GetHasMeasuredBlack(VoHandle h, int* value) {
+    V5_ENTER(Result, Args(h));
+    if (!o->result.hasMeasuredBlackFlag) return kNotSupported;
+    if (value) *value = o->result.measuredBlack;  // a null pointer only probes
+    return VOCTL_OK;
+}
 
 }  // extern "C"

@@ -35,10 +35,11 @@ struct Failure {
     int remaining = 0;  // -1 = always
 };
 
-// A V5 object behind a handle: a copy of a slot's target or result setting.
+// A V5 object behind a handle: a copy of a slot's target, result or result setting.
 struct V5Object {
-    enum class Kind { Target, ResultSetting } kind = Kind::Target;
+    enum class Kind { Target, Result, ResultSetting } kind = Kind::Target;
     SelfCalTarget target;
+    SelfCalResult result;
     ResultSettingV5 setting;
 };
 
@@ -103,6 +104,10 @@ int RunSelfCalibration(Monitor& m, const SelfCalibrationOutcome& outcome);
 // Prepares every calibration mode as the agent's pre-process would (targets marked 61000 and
 // enabled, results reset, standard slot enabled), so that a job can run on it.
 void PrepareSelfCalibration(Monitor& m);
+// A target was written to a slot: the mark 61000 arms the monitor's delayed job, 62000 withdraws it.
+void NoteTargetWritten(Monitor& m, const SelfCalTarget& target);
+// Runs the delayed job when it is armed and due.
+void RunDueJob(Monitor& m);
 
 // Short argument text: values joined by ",".
 inline void AppendArg(std::ostringstream& out, const char* v) { out << '"' << (v ? v : "(null)") << '"'; }

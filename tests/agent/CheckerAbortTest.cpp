@@ -77,34 +77,48 @@ TEST_F(CheckerAbort, ACheckWhileAnotherWaitsIsTurnedAway) {
     server.stop();
 }
 
+// Over HTTPS, each check whose reply came keeps its TLS session for the next one, which resumes
+// it while aborts cut other exchanges short.
 TEST_F(CheckerAbort, AnAbortRacingTheReplyEndsEachCheckWithExactlyOneOutcome) {
-    LocalServer server;
-    const std::string url = server.url();
-    int connectable = 0, aborted = 0;
-    constexpr int kRounds = 200;
-    for (int round = 0; round < kRounds; ++round) {
-        ConnectabilityChecker checker(url.c_str(), "", 0, "", "", kCode);
-        // Moments from before the exchange starts to after the reply has come.
-        const auto delay = std::chrono::microseconds((round * 173) % 6000);
-        const auto start = Clock::now();
-        ConnectionStatus status;
-        {
-            std::thread abort([&] {
-                std::this_thread::sleep_for(delay);
-                checker.abort();
-            });
-            status = checker.check();
-            abort.join();
+    struct Case {
+        const char* what;
+        bool https;
+        int rounds;
+    } cases[] = {{"http", false, 200}, {"https", true, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocalServerOptions options;
+        options.https = c.https;
+        LocalServer server(options);
+        lx::orvane::GetAgentSettings().CertificateFile.Set(server.certificateFile());
+        const std::string url = server.url();
+        const int endsBefore = CountLogged("<ConnectabilityChecker> End checking.");
+        const int abortsBefore = CountLogged("] <ClientSession> Abort.");
+        int connectable = 0, aborted = 0;
+        for (int round = 0; round < c.rounds; ++round) {
+            ConnectabilityChecker checker(url.c_str(), "", 0, "", "", kCode);
+            // Moments from before the exchange starts to after the reply has come.
+            const auto delay = std::chrono::microseconds((round * 173) % 6000);
+            const auto start = Clock::now();
+            ConnectionStatus status;
+            {
+                std::thread abort([&] {
+                    std::this_thread::sleep_for(delay);
+                    checker.abort();
+                });
+                status = checker.check();
+                abort.join();
+            }
+            ASSERT_TRUE(status == lx::orvane::Connectable || status == lx::orvane::Aborted) << round << ": " << status;
+            ASSERT_LT(Clock::now() - start, std::chrono::seconds(5)) << round;
+            (status == lx::orvane::Connectable ? connectable : aborted)++;
         }
-        ASSERT_TRUE(status == lx::orvane::Connectable || status == lx::orvane::Aborted) << round << ": " << status;
-        ASSERT_LT(Clock::now() - start, std::chrono::seconds(5)) << round;
-        (status == lx::orvane::Connectable ? connectable : aborted)++;
+        EXPECT_EQ(connectable + aborted, c.rounds);
+        EXPECT_EQ(CountLogged("<ConnectabilityChecker> End checking.") - endsBefore, c.rounds);
+        EXPECT_TRUE(ExchangesEnd(std::chrono::seconds(30)));
+        // Every aborted check wrote the exchange's abort line.
+        EXPECT_EQ(CountLogged("] <ClientSession> Abort.") - abortsBefore, aborted);
     }
-    EXPECT_EQ(connectable + aborted, kRounds);
-    EXPECT_EQ(CountLogged("<ConnectabilityChecker> End checking."), kRounds);
-    EXPECT_TRUE(ExchangesEnd(std::chrono::seconds(30)));
-    // Every aborted check wrote the exchange's abort line.
-    EXPECT_EQ(CountLogged("] <ClientSession> Abort."), aborted);
 }
 
 TEST_F(CheckerAbort, ACheckerDeletedRightAfterAnAbortedCheckLeavesItsExchangeNothingToReach) {

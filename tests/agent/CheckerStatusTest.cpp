@@ -183,6 +183,19 @@ TEST_F(CheckerStatus, VerifiesTheServerAsTheSettingsSayWhenTheCheckerIsMade) {
     EXPECT_EQ(server.recorder().size(), 2u);
 }
 
+// The checker's exchange resumes the TLS session of the exchange before it, as the server sees it.
+TEST_F(CheckerStatus, ResumesTheTlsSessionOfTheCheckBefore) {
+    LocalServerOptions options;
+    options.https = true;
+    LocalServer server(options);
+    lx::orvane::GetAgentSettings().CertificateFile.Set(server.certificateFile());
+    for (bool resumed : {false, true}) {
+        EXPECT_EQ(Check(server.url()), lx::orvane::Connectable);
+        ASSERT_FALSE(server.recorder().requests().empty());
+        EXPECT_EQ(server.recorder().requests().back().resumed, resumed);
+    }
+}
+
 TEST_F(CheckerStatus, GoesThroughTheProxyAndKeepsItsPasswordOutOfTheLog) {
     const std::string password = "pr0xy-S3cret";
     LocalServer server;

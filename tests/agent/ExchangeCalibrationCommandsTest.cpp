@@ -653,7 +653,7 @@ TEST_F(CalibrationCommands, ASelfCalibrationErrorCancelsTheJobAndReportsOnlyTheS
     // The monitor's own control cancels under the lock.
     EXPECT_EQ(Calls("VoCtrlLockSelfCalibration", kV5), 1u);
     EXPECT_TRUE(SelfCalibrationLockFree(kV5, "PX3306"));
-    EXPECT_TRUE(Logged("[Error]\t<Cancel> PX3306(20000002) Command failed."));
+    EXPECT_TRUE(Logged("[Information]\t<Cancel> PX3306(20000002) Command succeed."));
 }
 
 }  // namespace

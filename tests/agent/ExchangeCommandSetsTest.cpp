@@ -243,15 +243,16 @@ TEST_F(ExchangeCommandSets, StatusReportsTheReadingWithItsEntries) {
 }
 
 TEST_F(ExchangeCommandSets, StatusOfEachMonitorClassThroughSetA) {
-    // The G5 reads its standard slot (never calibrated: no result yet); the classes without a
-    // reading yet answer "not supported", a failed reading.
+    // The G5 reads its standard slot (never calibrated: no result yet); the V5 finds no enabled
+    // slot (executed); the classes without a status reading answer "not supported", a failed
+    // reading.
     const char* const failed = "4/S-1=1073741825 VoError=-2147483641";
     const struct {
         const char* serial;
         const char* product;
         const char* summary;
     } monitors[] = {{kG5, "PX3301", "4/S-1=1073741826"},
-                    {kV5, "PX3306", failed},
+                    {kV5, "PX3306", "4/S-1=0"},
                     {kCorrection, "PX2701", failed},
                     {kFlat, "KV1101", failed}};
     for (const auto& [serial, product, summary] : monitors) {

@@ -229,6 +229,60 @@ TEST_F(ExchangeSession, ChangedCertificateSettingsTakeEffectAtTheNextExchange) {
     }
 }
 
+// A TLS session is resumed at the next exchange with the same server under the same context,
+// never under another one: switching verification on, another CA location or another server
+// each make a full handshake, as the server sees it. A connection that failed after offering a
+// session leaves none to offer.
+TEST_F(ExchangeSession, ResumesTheTlsSessionOnlyUnderTheContextThatMadeIt) {
+    LocalServerOptions options;
+    options.https = true;
+    LocalServer server(options), other(options);
+    server::ForwardProxy proxy, guarded(server::ProxyCredentials{"u", "p"});
+    auto& settings = lx::orvane::GetAgentSettings();
+    auto& route = lx::orvane::GetProxyRecord();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        LocalServer& to;
+        bool resumed;
+        bool accepted = true;
+    } steps[] = {
+        {"verification off", [&] { settings.HttpsVerification.Set(false); }, server, false},
+        {"verification off again", [] {}, server, true},
+        {"verification on, the server's CA",
+         [&] {
+             settings.HttpsVerification.Set(true);
+             settings.CertificateFile.Set(server.certificateFile());
+         },
+         server, false},
+        {"the same settings again", [] {}, server, true},
+        {"the server's CA folder", [&] { settings.CertificateFile.Set(server.certificateFolder()); }, server, false},
+        {"the CA file again, its context kept", [&] { settings.CertificateFile.Set(server.certificateFile()); },
+         server, true},
+        {"another server", [&] { settings.CertificateFile.Set(other.certificateFile()); }, other, false},
+        {"the first server again", [&] { settings.CertificateFile.Set(server.certificateFile()); }, server, true},
+        {"through a proxy",
+         [&] {
+             route.Host.Set("127.0.0.1");
+             route.Port.Set(proxy.port());
+         },
+         server, true},
+        {"through a proxy that refuses", [&] { route.Port.Set(guarded.port()); }, server, false, false},
+        {"straight to the server again", [&] { route.Host.Set(""); }, server, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const size_t before = step.to.recorder().size();
+        ASSERT_EQ(SendFailure(step.to.url()) == "", step.accepted);
+        ASSERT_EQ(step.to.recorder().size(), before + (step.accepted ? 1 : 0));
+        if (step.accepted) {
+            EXPECT_EQ(step.to.recorder().requests().back().resumed, step.resumed);
+        }
+    }
+    EXPECT_EQ(proxy.requests().size(), 1u);
+}
+
 TEST_F(ExchangeSession, PlainHttpIgnoresTheCertificateFile) {
     LocalServer server;
     lx::orvane::GetAgentSettings().CertificateFile.Set((root_ / "missing.pem").string());

@@ -1,13 +1,15 @@
 // The real LXOrvane against the local management server: the first registration and report
 // round, the polling interval the server hands out, the next round, a monitor held by another
-// process, a second instance and the stop, a flat model's reports, and the self-calibration
-// results in the detailed reports.
+// process, a second instance and the stop, a flat model's reports, the self-calibration
+// results in the detailed reports, and the profiles the first tick makes.
 #include <tinyxml2.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "../agent/StoredDocument.h"
+#include "../lxcommon/ProfileReaders.h"
 #include "EndToEndFixture.h"
 #include "LockHolder.h"
 
@@ -224,6 +226,90 @@ TEST_F(AgentEndToEnd, DetailedReportsCarryTheSelfCalibrationResultsOfEveryG5Fami
         EXPECT_TRUE(Logged(std::string("[Information]\t") + line)) << line;
     EXPECT_FALSE(Logged("Failed to get status.")) << Log();
     EXPECT_FALSE(Logged("Cannot get monitor info.")) << Log();
+    EXPECT_FALSE(Logged("[Error]")) << Log();
+    EXPECT_EQ(StopAgent(agent), 0);
+}
+
+TEST_F(AgentEndToEnd, FirstTickCreatesAppliesAndPrunesTheProfilesOfStoredMonitors) {
+    const std::filesystem::path icc = root_ / "icc";
+    const std::string g5 = "PX3301(10000001)_LX_", v5 = "PX3306(20000002)_LX_";
+    const std::string g5Store = StoreBytes(lxsim::Preset::SelfCalibrationG5, "10000001", "PX3301", root_ / "scratch");
+    const std::string v5Store = StoreBytes(lxsim::Preset::SelfCalibrationV5, "20000002", "PX3306", root_ / "scratch");
+    ASSERT_FALSE(g5Store.empty());
+    ASSERT_FALSE(v5Store.empty());
+    Write(root_ / "g5.bin", g5Store);
+    Write(root_ / "v5.bin", v5Store);
+    World("<LxSim>\n"
+          "  <Monitor preset=\"SelfCalibrationG5\" serial=\"10000001\" product=\"PX3301\">\n"
+          "    <StoreBlocks file=\"" + (root_ / "g5.bin").string() + "\"/>\n  </Monitor>\n"
+          "  <Monitor preset=\"SelfCalibrationV5\" serial=\"20000002\" product=\"PX3306\">\n"
+          "    <StoreBlocks file=\"" + (root_ / "v5.bin").string() + "\"/>\n  </Monitor>\n"
+          "  <Screen monitorSerial=\"10000001\" monitorProduct=\"PX3301\" x=\"0\" y=\"0\" width=\"1920\" height=\"1080\"/>\n"
+          "  <Screen monitorSerial=\"20000002\" monitorProduct=\"PX3306\" x=\"1920\" y=\"0\" width=\"1920\" height=\"1080\"/>\n"
+          "</LxSim>\n");
+    for (const std::string& stale : {g5 + "Old mode.icc", v5 + "Old mode.icc", std::string("XPX3301(10000001)_LX_x.icc")})
+        Write(icc / stale, "stale");
+
+    const pid_t agent = StartAgent();
+    ASSERT_TRUE(WaitForRequests(4)) << Log();
+    EXPECT_EQ(Sequence(), (std::vector<std::string>{"RegisterPC", "ClientReport:PCInfo",
+                                                    "ClientReport:DetailMonitorInfo:10000001",
+                                                    "ClientReport:DetailMonitorInfo:20000002"}));
+    const auto requests = Requests();
+    EXPECT_EQ(requests[2].text("Monitor/MonitorStore/MonitorInfo/UUID"), "uuid-10000001");
+    EXPECT_EQ(requests[3].text("Monitor/MonitorStore/MonitorInfo/UUID"), "uuid-20000002");
+    EXPECT_EQ(StopAgent(agent), 0);
+
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(icc)) files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{g5 + "Adobe RGB.icc", g5 + "CurrentColorMode.icc", g5 + "sRGB.icc",
+                                               v5 + "Adobe RGB.icc", v5 + "CurrentColorMode.icc", v5 + "sRGB.icc",
+                                               "XPX3301(10000001)_LX_x.icc"}));
+    for (const std::string& f : files) {
+        if (f[0] == 'X') continue;  // the foreign file, as written
+        EXPECT_EQ(LcmsProblems((icc / f).string()), "") << f;
+    }
+
+    // Each screen carries its monitor's current mode: sRGB on the G5, Adobe RGB on the V5.
+    const std::string trace = ReadText(root_ / "trace.txt");
+    for (const std::string& path : {(icc / (g5 + "sRGB.icc")).string(), (icc / (v5 + "Adobe RGB.icc")).string()}) {
+        EXPECT_NE(trace.find("MiSetScreenProfile   \"" + path + "\""), std::string::npos) << path;
+        const std::string monitor = path.find("PX3301") != std::string::npos ? "PX3301(10000001)" : "PX3306(20000002)";
+        EXPECT_TRUE(Logged("[Information]\t<Profile> " + monitor + " Create profiles.")) << Log();
+        EXPECT_TRUE(Logged("[Information]\t<Profile> " + monitor + " Apply: " + path)) << Log();
+    }
+}
+
+TEST_F(AgentEndToEnd, DetailedReportsCarryTheSelfCalibrationAndSelfCorrectionResults) {
+    World("<LxSim>\n"
+          "  <Monitor preset=\"SelfCalibrationV5\" serial=\"50000005\" product=\"PX3306\"/>\n"
+          "  <Monitor preset=\"SelfCorrectionG5Plus\" serial=\"60000006\" product=\"PX2701\"/>\n"
+          "  <Monitor preset=\"SelfCorrectionFlat\" serial=\"70000007\" product=\"PX3305\"/>\n"
+          "</LxSim>\n");
+    const pid_t agent = StartAgent();
+    const std::vector<std::string> serials = {"50000005", "60000006", "70000007"};
+    ASSERT_TRUE(WaitFor([&](const std::vector<Request>& requests) {
+        for (const std::string& serial : serials)
+            if (Count(requests, "ClientReport:DetailMonitorInfo:" + serial) == 0) return false;
+        return true;
+    })) << Log();
+
+    // The entry kinds of each monitor's first detailed report, in document order.
+    auto kinds = [&](const std::string& serial) {
+        for (const Request& r : Requests())
+            if (server::SequenceItem(r) == "ClientReport:DetailMonitorInfo:" + serial) return EntriesOf(r).kinds;
+        return std::vector<std::string>{};
+    };
+    std::vector<std::string> withStandard(10, "ColorMode");
+    withStandard.push_back("StandardMode");
+    EXPECT_EQ(kinds("50000005"), withStandard);
+    EXPECT_EQ(kinds("60000006"), std::vector<std::string>(3, "ColorMode"));
+    EXPECT_EQ(kinds("70000007"), withStandard);
+    for (const char* line : {"<MonitorInfo> PX3306(50000005) Session succeed.",
+                             "<MonitorInfo> PX2701(60000006) Session succeed.",
+                             "<MonitorInfo> PX3305(70000007) Session succeed."})
+        EXPECT_TRUE(WaitLogged(std::string("[Information]\t") + line)) << line;
     EXPECT_FALSE(Logged("[Error]")) << Log();
     EXPECT_EQ(StopAgent(agent), 0);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "SimMonitor.h"
 #include "lxsim/Control.h"
 #include "pyxsen.h"
 #include "qadra.h"
@@ -26,11 +27,7 @@ protected:
         VoCtrlFind(0, 0);
     }
     void TearDown() override { World::reset(); }
-    static lxsim::Monitor Get(const char* serial, const char* product) {
-        lxsim::Monitor m;
-        EXPECT_TRUE(World::monitor(serial, product, &m));
-        return m;
-    }
+    static lxsim::Monitor Get(const char* serial, const char* product) { return SimMonitor(serial, product); }
 };
 
 TEST_F(SimPicture, SettersWithoutTheirCapabilityAreNotSupported) {

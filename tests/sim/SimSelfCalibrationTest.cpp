@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "SimMonitor.h"
 #include "lxsim/Control.h"
 #include "voctl.h"
 
@@ -38,11 +40,7 @@ protected:
         VoCtrlFind(0, 0);
     }
     void TearDown() override { World::reset(); }
-    static lxsim::Monitor Get(const char* serial, const char* product) {
-        lxsim::Monitor m;
-        EXPECT_TRUE(World::monitor(serial, product, &m));
-        return m;
-    }
+    static lxsim::Monitor Get(const char* serial, const char* product) { return SimMonitor(serial, product); }
 };
 
 // Every named field of the three records reaches the store and comes back at its offset; the
@@ -356,6 +354,223 @@ TEST_F(SimSelfCalibration, ConfigurationGivesAFinishedJob) {
     EXPECT_FALSE(World::loadConfigText(
         R"(<LxSim><Monitor preset="SelfCalibrationG5" serial="X" product="PX3301"><FinishedJob code="1"/></Monitor></LxSim>)",
         &error));
+}
+
+class SimSelfCalibrationV5 : public SimSelfCalibration {
+protected:
+    void SetUp() override {
+        SimSelfCalibration::SetUp();
+        World::addMonitor(Preset::SelfCalibrationV5, "V1", "PX3306");
+        World::addMonitor(Preset::SelfCorrectionG5Plus, "C1", "PX3303");
+        World::addMonitor(Preset::SelfCorrectionFlat, "C2", "PX3305");
+        VoCtrlFind(0, 0);
+    }
+};
+
+TEST_F(SimSelfCalibrationV5, ResultObjectsAreCopiesWrittenBackBySetCurrent) {
+    ASSERT_EQ(VoCtrlSetSelfTargetIndex("V1", "PX3306", 3), VOCTL_OK);
+    const VoHandle created = VoCtrlCreateSelfCalResultV5("V1", "PX3306");
+    ASSERT_NE(created, 0);
+    int error = 0;
+    ASSERT_EQ(VoCtrlSelfCalResultV5GetError(created, &error), VOCTL_OK);
+    EXPECT_EQ(error, -1);
+    ASSERT_EQ(VoCtrlSelfCalResultV5SetError(created, 5), VOCTL_OK);
+    EXPECT_EQ(Get("V1", "PX3306").slots.slots[3].result.error, -1);  // a copy until made current
+    ASSERT_EQ(VoCtrlSetCurrentSelfCalResultV5("V1", "PX3306", created), VOCTL_OK);
+    EXPECT_EQ(Get("V1", "PX3306").slots.slots[3].result.error, 5);
+
+    const VoHandle current = VoCtrlGetCurrentSelfCalResultV5("V1", "PX3306");
+    const VoHandle target = VoCtrlGetCurrentSelfCalTargetV5Category0("V1", "PX3306");
+    const VoHandle setting = VoCtrlGetCurrentSelfCalResultSettingV5("V1", "PX3306");
+    ASSERT_TRUE(current && target && setting);
+    EXPECT_EQ(World::liveHandles(), 4);
+    ASSERT_EQ(VoCtrlSelfCalResultV5GetError(current, &error), VOCTL_OK);
+    EXPECT_EQ(error, 5);
+    ASSERT_EQ(VoCtrlSelfCalTargetV5SetIDInt16(target, 61000), VOCTL_OK);
+    ASSERT_EQ(VoCtrlSetCurrentSelfCalTargetV5("V1", "PX3306", target), VOCTL_OK);
+    EXPECT_EQ(Get("V1", "PX3306").slots.slots[3].target.id, 61000);
+
+    // Wrong kinds, absent optional values (a null pointer probes), required values need a pointer.
+    struct Case {
+        const char* name;
+        int32_t status, expected;
+    };
+    colour c{};
+    const Case cases[] = {
+        {"result handle as target", VoCtrlSetCurrentSelfCalTargetV5("V1", "PX3306", current), VOCTL_E_FAIL},
+        {"target handle as result", VoCtrlSetCurrentSelfCalResultV5("V1", "PX3306", target), VOCTL_E_FAIL},
+        {"setting read on a result", VoCtrlSelfCalResultSettingV5GetHLGClipping(current, &error), VOCTL_E_FAIL},
+        {"white without a pointer", VoCtrlSelfCalResultV5GetWhite(current, nullptr), VOCTL_E_FAIL},
+        {"absent Limited109 white", VoCtrlSelfCalResultV5GetLimited109White(current, nullptr), VOCTL_E_NOT_SUPPORTED},
+        {"absent Limited109 blue", VoCtrlSelfCalResultV5GetLimited109Blue(current, &c), VOCTL_E_NOT_SUPPORTED},
+        {"absent measured black", VoCtrlSelfCalResultV5GetHasMeasuredBlack(current, nullptr), VOCTL_E_NOT_SUPPORTED},
+        {"setting made current", VoCtrlSetCurrentSelfCalResultSettingV5("V1", "PX3306", setting), VOCTL_OK},
+    };
+    for (const Case& k : cases) EXPECT_EQ(k.status, k.expected) << k.name;
+    for (VoHandle h : {created, current}) EXPECT_EQ(VoCtrlReleaseSelfCalResultV5(h), VOCTL_OK);
+    EXPECT_EQ(VoCtrlReleaseSelfCalResultV5(current), VOCTL_E_FAIL);
+    EXPECT_EQ(VoCtrlReleaseSelfCalTargetV5(target), VOCTL_OK);
+    EXPECT_EQ(VoCtrlReleaseSelfCalResultSettingV5(setting), VOCTL_OK);
+    EXPECT_EQ(World::liveHandles(), 0);
+
+    // Injected failures: null create, null get-current, a failed ID read.
+    World::failNext("VoCtrlCreateSelfCalResultV5", VOCTL_E_FAIL);
+    World::failNext("VoCtrlGetCurrentSelfCalTargetV5Category0", VOCTL_E_FAIL);
+    World::failNext("VoCtrlSelfCalTargetV5GetIDInt16", VOCTL_E_FAIL);
+    EXPECT_EQ(VoCtrlCreateSelfCalResultV5("V1", "PX3306"), 0);
+    EXPECT_EQ(VoCtrlGetCurrentSelfCalTargetV5Category0("V1", "PX3306"), 0);
+    const VoHandle again = VoCtrlGetCurrentSelfCalTargetV5Category0("V1", "PX3306");
+    uint16_t id = 0;
+    EXPECT_EQ(VoCtrlSelfCalTargetV5GetIDInt16(again, &id), VOCTL_E_FAIL);
+    EXPECT_EQ(VoCtrlSelfCalTargetV5GetIDInt16(again, &id), VOCTL_OK);
+    EXPECT_EQ(id, 61000);
+    VoCtrlReleaseSelfCalTargetV5(again);
+    EXPECT_EQ(World::liveHandles(), 0);
+
+    // The enable mask, on target-slot monitors only.
+    uint16_t mask = 0;
+    EXPECT_EQ(VoCtrlSetSelfTargetEnable("V1", "PX3306", 0x8205), VOCTL_OK);
+    EXPECT_EQ(VoCtrlGetSelfTargetEnable("V1", "PX3306", &mask), VOCTL_OK);
+    EXPECT_EQ(mask, 0x8205);
+    EXPECT_EQ(VoCtrlGetSelfTargetEnable("G1", "PX3301", &mask), VOCTL_E_NOT_SUPPORTED);
+}
+
+// A V5 job: the enabled slots marked 61000 get results with the optional values, a result
+// setting of the target's curve and the monitor's table size.
+TEST_F(SimSelfCalibrationV5, RunSelfCalibrationOnV5) {
+    World::edit("V1", "PX3306", [](lxsim::Monitor& m) {
+        for (int i : {2, 7, 8}) {
+            lxsim::SelfCalTarget& t = m.slots.slots[static_cast<size_t>(i)].target;
+            t.id = 61000;
+            t.luminance = 200;
+            t.gammaValue = 2.4;
+            t.hlgSystemGamma = 3;
+            t.hasLimited109Optimization = true;
+            t.limited109Optimization = i == 7;
+        }
+        m.slots.targetEnableMask = (1 << 7) | (1 << 8) | (1 << 15);  // slot 2 prepared but disabled
+    });
+    lxsim::SelfCalibrationOutcome outcome;
+    outcome.slotErrors[8] = 9;
+    EXPECT_EQ(World::runSelfCalibration("V1", "PX3306", outcome), 2);
+    const lxsim::Monitor m = Get("V1", "PX3306");
+    const lxsim::SelfCalSlot& done = m.slots.slots[7];
+    EXPECT_EQ(done.result.error, 0);
+    EXPECT_TRUE(done.result.hasMeasuredBlackFlag);
+    ASSERT_TRUE(done.result.hasLimited109);
+    EXPECT_NEAR(done.result.limited109White.Y, 200 * 1.09, 1e-9);
+    EXPECT_EQ(done.resultSetting.targetGammaValue, 2.4);
+    EXPECT_EQ(done.resultSetting.hlgSystemGamma, 3);
+    ASSERT_EQ(done.resultSetting.lut[1].size(), 1024u);
+    EXPECT_NEAR(done.resultSetting.lut[1][512], std::pow(512.0 / 1023, 2.4), 1e-12);
+    EXPECT_EQ(done.resultSetting.lut[1][1023], 1.0);
+    EXPECT_EQ(m.slots.slots[8].result.error, 9);
+    EXPECT_FALSE(m.slots.slots[8].result.hasMeasuredBlackFlag);
+    EXPECT_EQ(m.slots.slots[2].result.error, -1);
+    EXPECT_EQ(m.slots.slots.back().result.error, 9);
+    EXPECT_EQ(m.selfCalLutSize, 1024);
+    EXPECT_EQ(m.selfTargetCount, 12);
+
+    // Through the handles: present optional values answer a null probe with success.
+    ASSERT_EQ(VoCtrlSetSelfTargetIndex("V1", "PX3306", 7), VOCTL_OK);
+    const VoHandle r = VoCtrlGetCurrentSelfCalResultV5("V1", "PX3306");
+    const VoHandle s = VoCtrlGetCurrentSelfCalResultSettingV5("V1", "PX3306");
+    EXPECT_EQ(VoCtrlSelfCalResultV5GetLimited109Red(r, nullptr), VOCTL_OK);
+    int black = 0;
+    EXPECT_EQ(VoCtrlSelfCalResultV5GetHasMeasuredBlack(r, &black), VOCTL_OK);
+    EXPECT_EQ(black, 1);
+    double gamma = 0;
+    int index = -1;
+    EXPECT_EQ(VoCtrlSelfCalResultSettingV5GetTargetGammaValue(s, &gamma), VOCTL_OK);
+    EXPECT_EQ(VoCtrlSelfCalResultSettingV5GetTargetGammaIndex(s, &index), VOCTL_OK);
+    EXPECT_EQ(gamma * 10 + index, 24.0);
+    VoCtrlReleaseSelfCalResultV5(r);
+    VoCtrlReleaseSelfCalResultSettingV5(s);
+}
+
+TEST_F(SimSelfCalibrationV5, SelfCorrectionRecordsAndJob) {
+    ASSERT_EQ(VoCtrlSetSelfIndex("C1", "PX3303", 29, 0), VOCTL_OK);
+    std::vector<uint8_t> target(VOCTL_SELF_CORRECTION_SIZE);
+    for (size_t i = 0; i < target.size(); ++i) target[i] = static_cast<uint8_t>(0xA0 + i);
+    PutAt<int32_t>(target, 0, 1);
+    PutAt<uint16_t>(target, 4, 60000);
+    ASSERT_EQ(VoCtrlSetSelfCorrectionTarget("C1", "PX3303", target.data()), VOCTL_OK);
+    EXPECT_EQ(Get("C1", "PX3303").slots.slots[5].target.id, 60000);
+    std::vector<uint8_t> back(VOCTL_SELF_CORRECTION_SIZE, 0);
+    ASSERT_EQ(VoCtrlGetSelfCorrectionTarget("C1", "PX3303", back.data()), VOCTL_OK);
+    EXPECT_EQ(back, target);  // every other byte as written
+    ASSERT_EQ(VoCtrlGetSelfCorrectionResult("C1", "PX3303", back.data()), VOCTL_OK);
+    EXPECT_EQ(At<uint16_t>(back, 0), 0xFFFF);
+    EXPECT_EQ(VoCtrlGetSelfCorrectionResult("G1", "PX3301", back.data()), VOCTL_E_NOT_SUPPORTED);
+
+    // Every enabled target gets a result, whatever its ID: here code 29 sub-slot 0 only.
+    EXPECT_EQ(World::runSelfCalibration("C1", "PX3303"), 1);
+    ASSERT_EQ(VoCtrlGetSelfCorrectionResult("C1", "PX3303", back.data()), VOCTL_OK);
+    EXPECT_EQ(At<uint16_t>(back, 0), 0);
+    EXPECT_NEAR(At<double>(back, 16), 120.0, 1e-9);  // white Y: the current mode's luminance
+    EXPECT_GT(At<double>(back, 8), 0.0);
+
+    // The Flat's target slots, selected by index; its standard slot -1.
+    World::edit("C2", "PX3305", [](lxsim::Monitor& m) { m.slots.slots[1].target.enable = 1; });
+    EXPECT_EQ(World::runSelfCalibration("C2", "PX3305", 4), 1);
+    ASSERT_EQ(VoCtrlSetSelfTargetIndex("C2", "PX3305", 1), VOCTL_OK);
+    ASSERT_EQ(VoCtrlGetSelfCorrectionResult("C2", "PX3305", back.data()), VOCTL_OK);
+    EXPECT_EQ(At<uint16_t>(back, 0), 4);
+    ASSERT_EQ(VoCtrlSetSelfTargetIndex("C2", "PX3305", -1), VOCTL_OK);
+    ASSERT_EQ(VoCtrlGetSelfCorrectionResult("C2", "PX3305", back.data()), VOCTL_OK);
+    EXPECT_EQ(At<uint16_t>(back, 0), 4);
+}
+
+TEST_F(SimSelfCalibrationV5, ConfiguredJobsFinishedAtLoadOrDelayedAfterPreparation) {
+    const std::string xml = R"(<LxSim>
+  <Monitor preset="SelfCalibrationV5" serial="V2" product="PX3306"><FinishedJob/></Monitor>
+  <Monitor preset="SelfCorrectionG5Plus" serial="C3" product="PX3303"><FinishedJob error="2"/></Monitor>
+  <Monitor preset="SelfCalibrationG5" serial="G3" product="PX3301" selfCalibrationDelay="0" selfCalibrationError="7"/>
+  <Monitor preset="SelfCalibrationG5" serial="G4" product="PX3301" selfCalibrationDelay="3600"/>
+</LxSim>)";
+    std::string error;
+    ASSERT_TRUE(World::loadConfigText(xml, &error)) << error;
+    VoCtrlFind(0, 0);
+
+    const lxsim::Monitor v = Get("V2", "PX3306");
+    EXPECT_EQ(v.slots.targetEnableMask, (1 << 7) | (1 << 8) | (1 << 9) | (1 << 15));
+    for (size_t i : {7u, 8u, 9u}) {
+        EXPECT_EQ(v.slots.slots[i].result.error, 0) << i;
+        EXPECT_EQ(v.slots.slots[i].resultSetting.lut[0].size(), 1024u) << i;
+    }
+    EXPECT_EQ(v.slots.slots[0].result.error, -1);
+    EXPECT_EQ(v.slots.slots.back().result.error, 0);
+    const lxsim::Monitor c = Get("C3", "PX3303");
+    for (int code : {0, 1, 2}) EXPECT_EQ(c.slots.slots[static_cast<size_t>(code * 5)].result.error, 2) << code;
+    EXPECT_EQ(c.slots.slots[1].result.error, -1);
+
+    // The agent prepares code 28 on both G5 monitors; the first call after the delay runs the job.
+    for (const char* serial : {"G3", "G4"}) {
+        std::array<int, 16> list{};
+        list[0] = list[15] = 1;
+        ASSERT_EQ(VoCtrlSetEnableSelfCalibrationMode(serial, "PX3301", list.data(), 16), VOCTL_OK);
+        ASSERT_EQ(VoCtrlSetSelfIndex(serial, "PX3301", 28, 0), VOCTL_OK);
+        std::vector<uint8_t> target(VOCTL_TARGET_V3_SIZE, 0);
+        PutAt<uint16_t>(target, 4, 61000);
+        PutAt(target, 8, 110.0);
+        ASSERT_EQ(VoCtrlSetSelfCalibrationTargetV3(serial, "PX3301", target.data()), VOCTL_OK);
+    }
+    EXPECT_EQ(Get("G3", "PX3301").slots.slots[0].result.error, -1);  // no call since the preparation
+    int hours = 0;
+    VoCtrlGetUsageTime("G3", "PX3301", &hours);
+    VoCtrlGetUsageTime("G4", "PX3301", &hours);
+    EXPECT_EQ(Get("G3", "PX3301").slots.slots[0].result.error, 7);
+    EXPECT_EQ(Get("G3", "PX3301").slots.slots.back().result.error, 7);
+    EXPECT_EQ(Get("G4", "PX3301").slots.slots[0].result.error, -1);  // not due yet
+
+    // It runs once; a target written with another mark withdraws a pending job.
+    World::edit("G3", "PX3301", [](lxsim::Monitor& m) { m.slots.slots[0].result.error = -1; });
+    VoCtrlGetUsageTime("G3", "PX3301", &hours);
+    EXPECT_EQ(Get("G3", "PX3301").slots.slots[0].result.error, -1);
+    std::vector<uint8_t> cancelled(VOCTL_TARGET_V3_SIZE, 0);
+    PutAt<uint16_t>(cancelled, 4, 62000);
+    ASSERT_EQ(VoCtrlSetSelfCalibrationTargetV3("G4", "PX3301", cancelled.data()), VOCTL_OK);
+    EXPECT_FALSE(Get("G4", "PX3301").selfCal.jobPending);
 }
 
 }  // namespace

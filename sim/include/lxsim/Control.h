@@ -52,6 +52,14 @@ struct SelfCalibrationControl {
     int lastStateSet = -1;        // the last value given to SetSelfCalibrationState
     VoDateTime clock{0xFFFF, 255, 255, 255, 255};
     int alertTime = -1;
+    // A job the agent prepares runs by itself jobDelay seconds after the last target written
+    // with the mark 61000, at the first call on the monitor after that, with the result code
+    // jobError (World::runSelfCalibration); a target written with 62000 withdraws it.
+    // -1 = never.
+    int jobDelay = -1;
+    int jobError = 0;
+    bool jobPending = false;
+    std::chrono::steady_clock::time_point jobPreparedAt{};
 };
 
 struct StoreWrite {
@@ -130,6 +138,8 @@ struct ResultSettingV5 {
     std::vector<double> emulation{1, 0, 0, 0, 1, 0, 0, 0, 1};
     int hlgSystemGamma = static_cast<int>(0x80000000u);  // 0x80000000 = off
     int hlgClipping = 0;
+    double targetGammaValue = 0.0;  // the target's gamma value (0 unless a formula)
+    int targetGammaIndex = 0;       // the target's gamma index
     bool hasLimited109 = false;
     int limited109 = 0;
     std::vector<double> lut[3];  // selfCalLutSize values each once written
@@ -162,12 +172,20 @@ struct SelfCalResult {
     double luminance = 0.0;
     colour white{}, red{}, green{}, blue{}, black{};
     int gammaIndex = 0;
+    // Optional values of the V5 result object; absent ones answer 0x80000007.
+    bool hasLimited109 = false;
+    colour limited109White{}, limited109Red{}, limited109Green{}, limited109Blue{};
+    bool hasMeasuredBlackFlag = false;
+    int measuredBlack = 0;
 };
 
 // One self-calibration slot: its target, when its result was made and how long it ran.
 struct SelfCalSlot {
     SelfCalTarget target;
     SelfCalResult result;
+    // The 32-byte self-correction target as last written; enable (int32 at byte 0) and ID
+    // (u16 at byte 4) are the target's own fields.
+    std::array<uint8_t, 32> selfCorrectionTarget{};
     VoDateTime resultTime{0xFFFF, 255, 255, 255, 255};  // never written
     int executionTime = -1;
     ResultSettingV5 resultSetting;
@@ -353,13 +371,17 @@ public:
 
     // The monitor's own self-calibration job, as the monitor runs it after a prepared job:
     // every enabled target that carries the prepared mark 61000 (on the G5 family the
-    // enable-list entry of its code and sub-slot 0 on G5, sub-slot 1 on G5Plus; on target-slot
-    // monitors the target's enable flag) gets a result with the outcome's code, measurements
-    // derived from the native colours and the target (on G5 the chromaticities and the white
-    // luminance only), the target's gamma index, a result setting (steps, gain and emulation
-    // matrices), the present local time and an execution time. The standard slot gets the
-    // outcome's error, or else the first slot error that is not 0, with the same times.
-    // Returns the number of slots calibrated, -1 when there is no such monitor.
+    // enable-list entry of its code and sub-slot 0 on G5, sub-slot 1 on G5Plus; on V5 the
+    // enable-mask bit of slots 0..9; on G5PlusFlat the target's enable flag), and on
+    // self-correction monitors every enabled target whatever its ID, gets a result with the
+    // outcome's code, measurements when the code is 0 (derived from the native colours and the
+    // target; on G5 the chromaticities and the white luminance only), the target's gamma index,
+    // a result setting (steps, gain and emulation matrices; on every class also the V5 values:
+    // target gamma, HLG choices, three tables of selfCalLutSize values), the present local time
+    // and an execution time. V5 results also carry a measured black and, when the target asks
+    // for the Limited109 optimisation, Limited109 records. The standard slot gets the outcome's
+    // error, or else the first slot error that is not 0, with the same times; the running flag
+    // drops to 0. Returns the number of slots calibrated, -1 when there is no such monitor.
     static int runSelfCalibration(const std::string& serial, const std::string& product,
                                   const SelfCalibrationOutcome& outcome = {});
 };

@@ -12,6 +12,7 @@
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/NetSSL.h>
 #include <Poco/Net/SecureServerSocket.h>
+#include <Poco/Net/SecureStreamSocket.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/Net/StreamSocket.h>
@@ -212,6 +213,7 @@ struct LocalServer::Impl {
         RecordedRequest record = MakeRecord(request.getMethod(), request.getURI(), request.getVersion(),
                                             std::move(headers), std::move(body));
         record.secure = options.https;
+        if (options.https) record.resumed = Poco::Net::SecureStreamSocket(socket).sessionWasReused();
         record.peer = request.clientAddress().toString();
         record.index = recorder.add(record);
         std::function<void(const RecordedRequest&)> notify;

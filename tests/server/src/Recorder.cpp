@@ -47,6 +47,15 @@ std::string RecordedRequest::attribute(const std::string& path, const std::strin
     return value ? value : "";
 }
 
+std::vector<std::string> RecordedRequest::children(const std::string& path) const {
+    std::vector<std::string> names;
+    const tinyxml2::XMLElement* element = Walk(root(), path);
+    for (const tinyxml2::XMLElement* child = element ? element->FirstChildElement() : nullptr; child;
+         child = child->NextSiblingElement())
+        names.push_back(child->Name());
+    return names;
+}
+
 std::vector<ResultRecord> RecordedRequest::resultRecords() const {
     std::vector<ResultRecord> out;
     const tinyxml2::XMLElement* list = Walk(root(), "Monitor/RemoteCommand");

@@ -161,7 +161,7 @@ TEST(CommandScriptTest, ProgramHandsOutTheFilesSetsAndListsTheRecordsItReceives)
     std::ifstream log(logFile);
     std::stringstream text;
     text << log.rdbuf();
-    EXPECT_NE(text.str().find("Type=DetailMonitorInfo Monitor=PX3306(S1)\n  answered with CommandSetB of 2 record(s)\n"),
+    EXPECT_NE(text.str().find("Type=DetailMonitorInfo Monitor=PX3306(S1) SelfCalibrationResult=0\n  answered with CommandSetB of 2 record(s)\n"),
               std::string::npos)
         << text.str();
     EXPECT_NE(text.str().find("Type=CommandSetB Monitor=PX3306(S1) records: 5/R-2=0; 2/R-1=1073741830 VoError=-5 "

@@ -70,6 +70,9 @@ std::string Describe(const RecordedRequest& r) {
     const std::string type = r.reportType();
     if (!type.empty()) line << " Type=" << type;
     if (r.has("Monitor")) line << " Monitor=" << r.monitorProduct() << '(' << r.monitorSerial() << ')';
+    // A detailed report names how many self-calibration result entries it carries.
+    if (type == "DetailMonitorInfo")
+        line << " SelfCalibrationResult=" << r.children("Monitor/SelfCalibrationResult").size();
     if (r.command == "CheckConnectability") line << " ConnectionCode=" << r.text("PCInfo/ConnectionCode");
     if (!r.xml) line << " (no XML document)";
     if (IsCommandSetReport(r)) {

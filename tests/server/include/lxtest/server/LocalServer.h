@@ -8,6 +8,9 @@
 // ClientReport of Type "PCInfo": Result 0 with the PollingInterval when one is set; any other
 // ClientReport: Result 0 and no commands; CheckConnectability: Connectability 1). A request whose
 // command is none of these gets 400.
+//
+// Over HTTPS the server hands out TLS session tickets, so a client may resume its session on the
+// next connection; each request records whether it came on a resumed session.
 #include "lxtest/server/Recorder.h"
 #include "lxtest/server/Replies.h"
 #include "lxtest/server/TestCertificate.h"

@@ -44,6 +44,7 @@ struct ResultRecord {
 struct RecordedRequest {
     std::size_t index = 0;               // 0-based arrival order
     bool secure = false;                 // arrived over TLS
+    bool resumed = false;                // over TLS on a resumed session (an abbreviated handshake)
     std::string peer;                    // client address
     std::string method, target, version; // request line
     Fields headers;                      // in arrival order
@@ -66,6 +67,8 @@ struct RecordedRequest {
     bool has(const std::string& path) const;
     // An attribute of the element at a path below the root ("" for the root itself); "" when absent.
     std::string attribute(const std::string& path, const std::string& name) const;
+    // The names of the child elements of the element at a path, in document order (none when absent).
+    std::vector<std::string> children(const std::string& path) const;
     // The root's "Type" attribute ("" for RegisterPC and CheckConnectability documents).
     std::string reportType() const { return attribute("", "Type"); }
     std::string monitorSerial() const { return text("Monitor/MonitorSerial"); }

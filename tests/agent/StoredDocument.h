@@ -1,0 +1,67 @@
+#pragma once
+// A monitor-information document stored the way the agent stores it: its raw store bytes, made by
+// the agent's own writer over an in-process simulated monitor, for a simulated world of another
+// process to copy (the StoreBlocks child of a configured Monitor). The caller links the agent's
+// objects and the simulator. The in-process simulator keeps no call journal afterwards.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ColourModeSpecs.h"
+#include "base/AgentSettings.h"
+#include "device/MonitorControl.h"
+#include "lx/MonitorInfo.h"
+#include "lxsim/Control.h"
+#include "voctl.h"
+
+namespace lxtest {
+
+// Ten colour modes with the presets' names; the first two have a profile policy.
+inline std::vector<ModeSpec> TenModes() {
+    const char* names[] = {"Adobe RGB", "sRGB", "EBU", "REC709", "DCI", "REC2020", "Paper",
+                           "Calibration1", "Calibration2", "Calibration3"};
+    std::vector<ModeSpec> modes;
+    for (unsigned i = 0; i < 10; ++i) modes.push_back({"Standard", i, names[i], 1, i < 2});
+    return modes;
+}
+
+// The raw store bytes of a monitor that holds the document, made by the agent's own writer over
+// an in-process simulated monitor (the simulator of the agent run only copies them).
+// "" when the writer fails.
+inline std::string StoreBytes(lxsim::Preset preset, const std::string& serial, const std::string& product,
+                              const std::filesystem::path& scratch) {
+    // The in-process simulator decides on its journal file at its first call: none, while the
+    // variable stays as it was for the agent runs started later.
+    struct NoTrace {
+        const char* previous = std::getenv("LX_SIM_TRACE");
+        std::string saved = previous ? previous : "";
+        NoTrace() { setenv("LX_SIM_TRACE", "", 1); }
+        ~NoTrace() {
+            if (previous) setenv("LX_SIM_TRACE", saved.c_str(), 1);
+            else unsetenv("LX_SIM_TRACE");
+        }
+    } noTrace;
+    lx::MonitorInfo info;
+    info.UUID = "uuid-" + serial;
+    lx::MonitorConfiguration configuration;
+    configuration.ColorModeSettings = ModeSettings(TenModes());
+    info.MonitorConfiguration = configuration;
+    info.CalibrationModeResult = ModeResults(product, serial, TenModes());
+    lxsim::World::reset();
+    lxsim::World::addMonitor(preset, serial, product);
+    VoCtrlFind(0, 0);
+    std::filesystem::create_directories(scratch);
+    lx::orvane::GetAgentSettings().AdjustmentDataPath = scratch.string();
+    std::string bytes;
+    Poco::SharedPtr<lx::orvane::device::MonitorControl> control =
+        lx::orvane::device::MonitorControl::create(serial, product);
+    if (!control || control->writeAdjustmentData(info.ToXMLString(true)) != 0) return "";
+    lxsim::Monitor m;
+    if (!lxsim::World::monitor(serial, product, &m)) return "";
+    for (const std::vector<uint8_t>& block : m.store.blocks) bytes.append(block.begin(), block.end());
+    lxsim::World::reset();
+    return bytes;
+}
+
+}  // namespace lxtest
