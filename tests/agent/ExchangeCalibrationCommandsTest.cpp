@@ -528,11 +528,18 @@ struct JobClass {
     const char* serial;
     const char* product;
     const char* configuration;  // the fixture the pre- and post-process records carry
+    const char* configurationName;
     std::vector<std::pair<std::string, unsigned>> calibrated;  // the calibration-mode result
+    bool takesAnyDocument;  // false: a mode-data store, which takes only a document of its ten modes
 };
 const JobClass kJobClasses[] = {
-    {"G5", kG5, "PX3301", "configuration-g5.xml", {{"Calibration", 7}, {"Standard", 0}, {"Standard", 1}}},
-    {"G5Plus", "60000006", "PX3310", "configuration-g5.xml", {{"Calibration", 7}, {"Standard", 0}, {"Standard", 1}}},
+    {"G5", kG5, "PX3301", "configuration-g5.xml", "Proof", {{"Calibration", 7}, {"Standard", 0}, {"Standard", 1}}, true},
+    {"G5Plus", "60000006", "PX3310", "configuration-g5.xml", "Proof",
+     {{"Calibration", 7}, {"Standard", 0}, {"Standard", 1}}, true},
+    {"V5", kV5, "PX3306", "configuration-v5.xml", "Grading",
+     {{"Standard", 0}, {"Standard", 1}, {"Standard", 2}, {"Standard", 3}, {"Standard", 4}, {"Calibration", 5},
+      {"Standard", 6}, {"Standard", 7}, {"Standard", 8}, {"Standard", 9}},
+     false},
 };
 // Adds the monitors of the classes the fixture's world does not hold.
 void AddJobClassMonitors() {
@@ -544,7 +551,7 @@ TEST_F(CalibrationCommands, AJobPreparedRunByTheMonitorAndPostProcessedCannotBeC
     AddJobClassMonitors();
     for (const JobClass& c : kJobClasses) {
         SCOPED_TRACE(c.name);
-        Store(c.serial, c.product, "");
+        if (c.takesAnyDocument) Store(c.serial, c.product, "");
         auto preReply = JobReply(c.serial, c.product, "5", Fixture(c.configuration));
         PreProcessCommand pre(preReply.get(), &First(*preReply));
         ASSERT_TRUE(pre.execute());
@@ -566,7 +573,7 @@ TEST_F(CalibrationCommands, AJobPreparedRunByTheMonitorAndPostProcessedCannotBeC
         EXPECT_EQ(post.result, 0);
         EXPECT_EQ(post.report->CommandResult.value, 0u);
         const lx::MonitorInfo info = Parsed(Stored(c.serial, c.product));
-        EXPECT_EQ(info.MonitorConfiguration.value.Name.value, "Proof");
+        EXPECT_EQ(info.MonitorConfiguration.value.Name.value, c.configurationName);
         EXPECT_EQ(Modes(info.CalibrationModeResult.value), c.calibrated);
         EXPECT_TRUE(SelfCalibrationLockFree(c.serial, c.product));
 
@@ -582,6 +589,7 @@ TEST_F(CalibrationCommands, AJobPreparedRunByTheMonitorAndPostProcessedCannotBeC
 TEST_F(CalibrationCommands, ACancelOfAPreparedJobTurnsItsScheduleOff) {
     AddJobClassMonitors();
     for (const JobClass& c : kJobClasses) {
+        if (!c.takesAnyDocument) continue;  // the stored document below has no colour modes
         SCOPED_TRACE(c.name);
         Store(c.serial, c.product, kCancelStored);
         auto preReply = JobReply(c.serial, c.product, "5", Fixture(c.configuration));
