@@ -662,6 +662,10 @@ TEST_F(CalibrationCommands, ASelfCalibrationErrorCancelsTheJobAndReportsOnlyTheS
     EXPECT_EQ(Calls("VoCtrlLockSelfCalibration", kV5), 1u);
     EXPECT_TRUE(SelfCalibrationLockFree(kV5, "PX3306"));
     EXPECT_TRUE(Logged("[Information]\t<Cancel> PX3306(20000002) Command succeed."));
+    lxsim::Monitor m;
+    ASSERT_TRUE(lxsim::World::monitor(kV5, "PX3306", &m));
+    ASSERT_GT(m.selfTargetCount, 0);
+    for (int j = 0; j < m.selfTargetCount; ++j) EXPECT_EQ(m.slots.slots.at(static_cast<size_t>(j)).target.id, 62000) << j;
 }
 
 }  // namespace
