@@ -157,6 +157,15 @@ TEST_F(AgentCommandsEndToEnd, AV5JobPreparedRunsByItselfAndIsPostProcessed) {
             profiles.push_back(entry.path().filename().string());
     EXPECT_GT(profiles.size(), 1u);
     EXPECT_NE(std::find(profiles.begin(), profiles.end(), "PX3306(20000002)_LX_CurrentColorMode.icc"), profiles.end());
+    // The screen carries one of those profiles, the current mode's.
+    const std::string trace = ReadText(root_ / "trace.txt");
+    const std::string set = "MiSetScreenProfile   \"" + (root_ / "icc" / "PX3306(20000002)_LX_").string();
+    const std::size_t at = trace.find(set);
+    ASSERT_NE(at, std::string::npos) << trace;
+    const std::size_t name = at + set.size() - std::string("PX3306(20000002)_LX_").size();
+    const std::string applied = trace.substr(name, trace.find('"', name) - name);
+    EXPECT_NE(std::find(profiles.begin(), profiles.end(), applied), profiles.end()) << applied;
+    EXPECT_TRUE(Logged("[Information]\t<Profile> PX3306(20000002) Apply: " + (root_ / "icc" / applied).string())) << Log();
 }
 
 }  // namespace
