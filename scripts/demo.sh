@@ -86,13 +86,16 @@ echo "== local management server on http://127.0.0.1:$port/agent"
 lx_write_connection "$port" DEMO-CODE Demo
 
 # Three monitors of different classes (the end-to-end suite's world), each holding a stored
-# monitor-information document, so that the first tick creates and applies their profiles.
+# monitor-information document, so that the first tick creates and applies their profiles. The
+# V5 monitor runs a prepared job by itself a second after its preparation.
 {
   echo "<LxSim>"
   for monitor in SelfCalibrationG5:10000001:PX3301 SelfCalibrationV5:20000002:PX3306 SelfCorrectionG5Plus:30000003:PX2701; do
     IFS=: read -r preset serial product <<<"$monitor"
     "$bin/lx_store_document" "$preset" "$serial" "$product" "$root/store-$serial.bin" >/dev/null 2>&1
-    echo "  <Monitor preset=\"$preset\" serial=\"$serial\" product=\"$product\"><StoreBlocks file=\"$root/store-$serial.bin\"/></Monitor>"
+    job=""
+    [ "$preset" = SelfCalibrationV5 ] && job=' selfCalibrationDelay="1"'
+    echo "  <Monitor preset=\"$preset\" serial=\"$serial\" product=\"$product\"$job><StoreBlocks file=\"$root/store-$serial.bin\"/></Monitor>"
   done
   grep "<Screen" "$top/tests/data/host/three-monitors.xml"
   echo "</LxSim>"

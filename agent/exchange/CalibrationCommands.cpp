@@ -9,6 +9,7 @@
 #include "device/MonitorControl.h"
 #include "device/MonitorProfiles.h"
 #include "device/MonitorWait.h"
+#include "device/SelfCalibrationCore.h"
 #include "exchange/InfoCommands.h"
 #include "exchange/Notifications.h"
 #include "lx/MonitorInfo.h"
@@ -279,8 +280,8 @@ std::unique_ptr<data::RemoteCommand::Request> CancelMonitor(device::MonitorContr
     }
     std::unique_ptr<data::RemoteCommand::Request> report = NewReport(context, record);
     if (detail != 0) {
-        if (detail == kAgentErrorJobAdopted) report->CommandResult.Set(kCommandResultCancelRefused);
-        if (detail == kAgentErrorNothingToCancel) report->CommandResult.Set(kCommandResultNothingToCancel);
+        if (detail == device::kDetailJobAdopted) report->CommandResult.Set(kCommandResultCancelRefused);
+        if (detail == device::kDetailNothingToCancel) report->CommandResult.Set(kCommandResultNothingToCancel);
         report->AddParameter("LXNetError", detail);
     }
     ApplyReportRule(*report, status, kTagCancel, record);

@@ -86,13 +86,9 @@ constexpr uint32_t kCommandResultNothingToCancel = 0x40000005u;
 // No monitor-information document is stored (asset information, upload).
 constexpr uint32_t kCommandResultNoMonitorInfo = 0x40000006u;
 constexpr int32_t kAgentErrorNoMonitorInfo = 70030;
-// Detail codes of the self-calibration jobs, reported as ("LXNetError", code): a prepared job
-// whose standard result is already 0, a job already adopted, nothing to cancel, a calibrated
-// mode left out of the calibration-mode result.
-constexpr int32_t kAgentErrorStandardResultZero = 70001;
-constexpr int32_t kAgentErrorJobAdopted = 70002;
-constexpr int32_t kAgentErrorNothingToCancel = 70004;
-constexpr int32_t kAgentErrorModeLeftOut = 70005;
+// The detail codes of the self-calibration jobs (70001, 70002, 70004, 70005), reported as
+// ("LXNetError", code), are the monitor classes' own: device::kDetail… in
+// device/SelfCalibrationCore.h.
 
 // Log tags of the commands and the command-set tasks.
 constexpr const char* kTagAssetInfo = "<AssetInfo> ";

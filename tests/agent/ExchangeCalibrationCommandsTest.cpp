@@ -513,6 +513,103 @@ TEST_F(CalibrationCommands, PostProcessFailuresWriteNothingAndHandTheDocumentOn)
     }
 }
 
+// ---- A job through the monitor classes ----
+
+// The (Type, Index) of each entry of a calibration-mode result.
+std::vector<std::pair<std::string, unsigned>> Modes(const lx::CalibrationModeResult& result) {
+    std::vector<std::pair<std::string, unsigned>> modes;
+    for (const auto& mode : result.Items) modes.emplace_back(mode.Type.value, mode.Index.value);
+    return modes;
+}
+
+// A monitor of a self-calibration class and the record that prepares its job.
+struct JobClass {
+    const char* name;
+    const char* serial;
+    const char* product;
+    const char* configuration;  // the fixture the pre- and post-process records carry
+    const char* configurationName;
+    std::vector<std::pair<std::string, unsigned>> calibrated;  // the calibration-mode result
+    bool takesAnyDocument;  // false: a mode-data store, which takes only a document of its ten modes
+};
+const JobClass kJobClasses[] = {
+    {"G5", kG5, "PX3301", "configuration-g5.xml", "Proof", {{"Calibration", 7}, {"Standard", 0}, {"Standard", 1}}, true},
+    {"G5Plus", "60000006", "PX3310", "configuration-g5.xml", "Proof",
+     {{"Calibration", 7}, {"Standard", 0}, {"Standard", 1}}, true},
+    {"V5", kV5, "PX3306", "configuration-v5.xml", "Grading",
+     {{"Standard", 0}, {"Standard", 1}, {"Standard", 2}, {"Standard", 3}, {"Standard", 4}, {"Calibration", 5},
+      {"Standard", 6}, {"Standard", 7}, {"Standard", 8}, {"Standard", 9}},
+     false},
+};
+// Adds the monitors of the classes the fixture's world does not hold.
+void AddJobClassMonitors() {
+    lxsim::World::addMonitor(lxsim::Preset::SelfCalibrationG5Plus, "60000006", "PX3310");
+    lx::orvane::EnumerateMonitors(true);
+}
+
+TEST_F(CalibrationCommands, AJobPreparedRunByTheMonitorAndPostProcessedCannotBeCancelled) {
+    AddJobClassMonitors();
+    for (const JobClass& c : kJobClasses) {
+        SCOPED_TRACE(c.name);
+        if (c.takesAnyDocument) Store(c.serial, c.product, "");
+        auto preReply = JobReply(c.serial, c.product, "5", Fixture(c.configuration));
+        PreProcessCommand pre(preReply.get(), &First(*preReply));
+        ASSERT_TRUE(pre.execute());
+        EXPECT_EQ(pre.result, 0);
+        EXPECT_EQ(pre.report->CommandResult.value, 0u);
+        EXPECT_TRUE(SelfCalibrationLockFree(c.serial, c.product));
+
+        EXPECT_GT(lxsim::World::runSelfCalibration(c.serial, c.product), 0);
+
+        auto statusReply = SetReply("CommandSetA", c.serial, c.product, {Record("4", "S-1")});
+        lx::orvane::api::SelfCalibrationStatusCommand status(statusReply.get(), &First(*statusReply));
+        ASSERT_TRUE(status.execute());
+        EXPECT_EQ(status.report->CommandResult.value, 0u);
+        EXPECT_TRUE(SelfCalibrationLockFree(c.serial, c.product));
+
+        auto postReply = JobReply(c.serial, c.product, "6", Fixture(c.configuration));
+        PostProcessCommand post(postReply.get(), &First(*postReply));
+        ASSERT_TRUE(post.execute());
+        EXPECT_EQ(post.result, 0);
+        EXPECT_EQ(post.report->CommandResult.value, 0u);
+        const lx::MonitorInfo info = Parsed(Stored(c.serial, c.product));
+        EXPECT_EQ(info.MonitorConfiguration.value.Name.value, c.configurationName);
+        EXPECT_EQ(Modes(info.CalibrationModeResult.value), c.calibrated);
+        EXPECT_TRUE(SelfCalibrationLockFree(c.serial, c.product));
+
+        auto cancelReply = JobReply(c.serial, c.product, "1");
+        CancelCommand cancel(cancelReply.get(), &First(*cancelReply));
+        ASSERT_TRUE(cancel.execute());
+        EXPECT_EQ(cancel.report->CommandResult.value, 0x40000004u);
+        EXPECT_EQ(cancel.report->Information.value, (Entries{{"LXNetError", "70002"}}));
+        EXPECT_TRUE(SelfCalibrationLockFree(c.serial, c.product));
+    }
+}
+
+TEST_F(CalibrationCommands, ACancelOfAPreparedJobTurnsItsScheduleOff) {
+    AddJobClassMonitors();
+    for (const JobClass& c : kJobClasses) {
+        if (!c.takesAnyDocument) continue;  // the stored document below has no colour modes
+        SCOPED_TRACE(c.name);
+        Store(c.serial, c.product, kCancelStored);
+        auto preReply = JobReply(c.serial, c.product, "5", Fixture(c.configuration));
+        PreProcessCommand pre(preReply.get(), &First(*preReply));
+        ASSERT_TRUE(pre.execute());
+        ASSERT_EQ(pre.result, 0);
+
+        auto cancelReply = JobReply(c.serial, c.product, "1");
+        CancelCommand cancel(cancelReply.get(), &First(*cancelReply));
+        ASSERT_TRUE(cancel.execute());
+        EXPECT_EQ(cancel.report->CommandResult.value, 0u);
+        EXPECT_TRUE(cancel.report->Information.value.empty());
+        EXPECT_EQ(Stored(c.serial, c.product), kCancelled);
+        const lx::MonitorConfiguration configuration = Parsed(kCancelled).MonitorConfiguration.value;
+        EXPECT_EQ(configuration.StandardModeCalibration.value, 0u);
+        EXPECT_EQ(configuration.SelfCalibrationSchedule.value.Timing.value, "Off");
+        EXPECT_TRUE(SelfCalibrationLockFree(c.serial, c.product));
+    }
+}
+
 // ---- Through command set B ----
 
 TEST_F(CalibrationCommands, AFailedSetBReportCancelsEachRecordThenEndsTheJobs) {
@@ -565,6 +662,10 @@ TEST_F(CalibrationCommands, ASelfCalibrationErrorCancelsTheJobAndReportsOnlyTheS
     EXPECT_EQ(Calls("VoCtrlLockSelfCalibration", kV5), 1u);
     EXPECT_TRUE(SelfCalibrationLockFree(kV5, "PX3306"));
     EXPECT_TRUE(Logged("[Information]\t<Cancel> PX3306(20000002) Command succeed."));
+    lxsim::Monitor m;
+    ASSERT_TRUE(lxsim::World::monitor(kV5, "PX3306", &m));
+    ASSERT_GT(m.selfTargetCount, 0);
+    for (int j = 0; j < m.selfTargetCount; ++j) EXPECT_EQ(m.slots.slots.at(static_cast<size_t>(j)).target.id, 62000) << j;
 }
 
 }  // namespace

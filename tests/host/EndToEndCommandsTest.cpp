@@ -1,10 +1,16 @@
 // The real LXOrvane carrying out the server's command sets: a calibration job's pre-process whose
 // report the server does not take is cancelled on the monitor; a flat model's post-process makes
-// the new document and the monitor's profiles, and a later asset command edits that document.
+// the new document and the monitor's profiles, and a later asset command edits that document; a V5
+// monitor's job is prepared, runs by itself, is asked for its status and post-processed.
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <Poco/DateTimeFormatter.h>
+#include <Poco/LocalDateTime.h>
+#include <tinyxml2.h>
 
 #include "EndToEndFixture.h"
 #include "lxtest/server/CommandScript.h"
@@ -86,6 +92,80 @@ TEST_F(AgentCommandsEndToEnd, AFlatModelsPostProcessWritesItsDocumentAndProfiles
     EXPECT_EQ(profiles.size(), 3u);
     for (const std::string& name : profiles) EXPECT_EQ(name.rfind("KV1101(40000004)_LX_", 0), 0u) << name;
     EXPECT_TRUE(Logged("[Information]\t<PostProcess> KV1101(40000004) Command succeed.")) << Log();
+}
+
+TEST_F(AgentCommandsEndToEnd, AV5JobPreparedRunsByItselfAndIsPostProcessed) {
+    // The V5 monitor runs a prepared job by itself a second after it was prepared.
+    std::string world = ThreeMonitors();
+    const std::string v5 = "<Monitor preset=\"SelfCalibrationV5\" serial=\"20000002\" product=\"PX3306\"";
+    ASSERT_NE(world.find(v5), std::string::npos);
+    world.replace(world.find(v5), v5.size(), v5 + " selfCalibrationDelay=\"1\"");
+    World(world);
+    ServerOptions().pollingInterval = "3";
+    const std::string configuration = ReadText(DataFile("exchange/configuration-v5.xml"));
+    CommandRecord pre("5", "PRE-1", configuration);
+    pre.forceExecutionDate = Poco::DateTimeFormatter::format(Poco::LocalDateTime(), "%Y-%m-%d %H:%M:%S");
+    const auto reply = [](const std::string& type, std::vector<CommandRecord> records) {
+        return Reply::Xml(server::CommandSetReply(type, "20000002", "PX3306", records));
+    };
+    Server().scriptReport(LocalServer::MonitorReport, "20000002", "PX3306",
+                          reply("CommandSetB", {CommandRecord("2", "ASSET-1", server::AssetInfoXml({"Suite"})), pre}));
+    Server().scriptReport(LocalServer::MonitorReport, "20000002", "PX3306",
+                          reply("CommandSetA", {CommandRecord("4", "STATUS-1")}));
+    Server().scriptReport(LocalServer::CommandSetAReport, "20000002", "PX3306",
+                          reply("CommandSetB", {CommandRecord("6", "POST-1", configuration)}));
+    Server().scriptReport(LocalServer::MonitorReport, "20000002", "PX3306",
+                          reply("CommandSetB", {CommandRecord("2", "ASSET-2", server::AssetInfoXml({"Bay 2"}))}));
+    const pid_t agent = StartAgent();
+    ASSERT_TRUE(WaitForItem("ClientReport:CommandSetB:20000002", 3, 60s)) << Log();
+    EXPECT_EQ(StopAgent(agent), 0);
+
+    std::vector<Request> sets;
+    std::vector<std::vector<std::string>> records;
+    for (const Request& r : Requests()) {
+        if (r.reportType() != "CommandSetA" && r.reportType() != "CommandSetB") continue;
+        sets.push_back(r);
+        records.emplace_back();
+        for (const auto& record : r.resultRecords()) records.back().push_back(server::DescribeResultRecord(record));
+    }
+    // Nothing was stored when the first asset command ran.
+    EXPECT_EQ(records, (std::vector<std::vector<std::string>>{{"2/ASSET-1=1073741830 LXNetError=70030", "5/PRE-1=0"},
+                                                             {"4/STATUS-1=0"},
+                                                             {"6/POST-1=0"},
+                                                             {"2/ASSET-2=0"}}));
+    ASSERT_EQ(sets.size(), 4u);
+    EXPECT_TRUE(Logged("[Information]\t<SelfCalibrationStatus> PX3306(20000002) SelfCalibration is executed.")) << Log();
+    // The post-process's report carries the record's configuration and the calibrated mode.
+    const std::string info = "Monitor/MonitorStore/MonitorInfo/";
+    EXPECT_EQ(sets[2].text(info + "MonitorConfiguration/Name"), "Grading");
+    std::vector<std::string> calibrated;
+    const tinyxml2::XMLElement* result = sets[2].root();
+    for (const char* name : {"Monitor", "MonitorStore", "MonitorInfo", "CalibrationModeResult"})
+        result = result ? result->FirstChildElement(name) : nullptr;
+    ASSERT_NE(result, nullptr);
+    for (const auto* mode = result->FirstChildElement("ColorMode"); mode; mode = mode->NextSiblingElement("ColorMode")) {
+        const tinyxml2::XMLElement* index = mode->FirstChildElement("Index");
+        if (mode->Attribute("Type", "Calibration")) calibrated.push_back(index && index->GetText() ? index->GetText() : "");
+    }
+    EXPECT_EQ(calibrated, (std::vector<std::string>{"5"}));
+    EXPECT_EQ(sets[3].text(info + "AssetInfo/Asset1"), "Bay 2");
+
+    // The monitor's profiles and its current colour mode's copy.
+    std::vector<std::string> profiles;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ / "icc"))
+        if (entry.path().filename().string().rfind("PX3306(20000002)_LX_", 0) == 0)
+            profiles.push_back(entry.path().filename().string());
+    EXPECT_GT(profiles.size(), 1u);
+    EXPECT_NE(std::find(profiles.begin(), profiles.end(), "PX3306(20000002)_LX_CurrentColorMode.icc"), profiles.end());
+    // The screen carries one of those profiles, the current mode's.
+    const std::string trace = ReadText(root_ / "trace.txt");
+    const std::string set = "MiSetScreenProfile   \"" + (root_ / "icc" / "PX3306(20000002)_LX_").string();
+    const std::size_t at = trace.find(set);
+    ASSERT_NE(at, std::string::npos) << trace;
+    const std::size_t name = at + set.size() - std::string("PX3306(20000002)_LX_").size();
+    const std::string applied = trace.substr(name, trace.find('"', name) - name);
+    EXPECT_NE(std::find(profiles.begin(), profiles.end(), applied), profiles.end()) << applied;
+    EXPECT_TRUE(Logged("[Information]\t<Profile> PX3306(20000002) Apply: " + (root_ / "icc" / applied).string())) << Log();
 }
 
 }  // namespace
