@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../lxcommon/ProfileReaders.h"
-#include "ColourModeSpecs.h"
+#include "ColourModeRows.h"
 #include "DeviceFixture.h"
 #include "device/MonitorWait.h"
 #include "karto2.h"
@@ -50,9 +50,9 @@ protected:
         return id;
     }
 
-    static lx::ColorModeSettings Settings(const std::vector<ModeSpec>& modes) { return ModeSettings(modes); }
+    static lx::ColorModeSettings Settings(const std::vector<ModeRow>& modes) { return ModeSettings(modes); }
     static lx::CalibrationModeResult Results(const std::string& product, const std::string& serial,
-                                             const std::vector<ModeSpec>& modes) {
+                                             const std::vector<ModeRow>& modes) {
         return ModeResults(product, serial, modes);
     }
 

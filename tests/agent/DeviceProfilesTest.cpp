@@ -15,7 +15,7 @@
 namespace fs = std::filesystem;
 using namespace lx::orvane::device;
 using lx::orvane::VoErrorException;
-using lxtest::ModeSpec;
+using lxtest::ModeRow;
 
 namespace {
 
@@ -37,7 +37,7 @@ std::string Description(const std::string& path) {
 TEST_F(MonitorProfiles, OneFilePerHandledModeAndTheCurrentCopy) {
     struct Case {
         const char* name;
-        std::vector<ModeSpec> modes;
+        std::vector<ModeRow> modes;
         std::vector<std::string> files;  // the current-mode copy, when the run ends, besides
         bool ends = false;               // with VoErrorException
     };
@@ -75,7 +75,7 @@ TEST_F(MonitorProfiles, OneFilePerHandledModeAndTheCurrentCopy) {
 
 TEST_F(MonitorProfiles, CurrentModeAppliedAndCopiedUnderTheCurrentName) {
     const int screen = AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
-    const std::vector<ModeSpec> modes = {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB"}};
+    const std::vector<ModeRow> modes = {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB"}};
     CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes));
 
     EXPECT_EQ(ScreenProfile(screen), ModeFile("Adobe RGB"));
@@ -96,7 +96,7 @@ TEST_F(MonitorProfiles, PruneKeepsTheModesTheCopyAndWhatIsInUse) {
     Touch(ModeFile("ADOBE RGB"));   // differs from a kept path only in letter case
     Touch(PathOf("XPX3301(12345678)_LX_x.icc"));  // another product's file
     Touch(PathOf("PX3301(87654321)_LX_x.icc"));   // another monitor's file
-    const std::vector<ModeSpec> modes = {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB"},
+    const std::vector<ModeRow> modes = {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB"},
                                          {"Standard", 2, "EBU"}, {"Standard", 3, "REC709", 1, false}};
     CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes));
 
@@ -128,7 +128,7 @@ TEST_F(MonitorProfiles, AFolderWhosePathHoldsThePrefixKeepsItsFiles) {
 TEST_F(MonitorProfiles, RefusedProfileIsWarnedAndItsOldFileRemoved) {
     AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
     Touch(ModeFile("sRGB"));
-    const std::vector<ModeSpec> modes = {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB"}};
+    const std::vector<ModeRow> modes = {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB"}};
     lx::CalibrationModeResult results = Results(kProduct, kSerial, modes);
     results.Items[1].ProfileData.value = lx::ProfileData();  // nothing to make a profile from
     CreateMonitorProfiles(kSerial, kProduct, Settings(modes), results);
@@ -144,7 +144,7 @@ TEST_F(MonitorProfiles, NamesThatCannotBeFilesMakeNoneAnywhere) {
         fs::remove_all(folder_);
         const int screen = AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
         lxsim::World::editScreen(screen, [&](lxsim::Screen& s) { s.profilePath = "/elsewhere/p.icc"; });
-        const std::vector<ModeSpec> modes = {{"Standard", 0, name}};
+        const std::vector<ModeRow> modes = {{"Standard", 0, name}};
         ASSERT_EQ(VoCtrlSetFineContrastName(kSerial, kProduct, 32, name.c_str()), VOCTL_OK);
         CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes));
         EXPECT_TRUE(Files().empty());
@@ -329,7 +329,7 @@ TEST_F(SyncSignalProfiles, CurrentSyncSignalModeGetsAFileFromTheMonitorsState) {
     data.GetMeasuredXYZ(red, green, blue, white, black);
     EXPECT_NEAR(white.Y, 150.0, 1e-5);
 
-    const std::vector<ModeSpec> modes = {{"Standard", 0, "Adobe RGB"}, {"SyncSignal", 1, "sRGB"}};
+    const std::vector<ModeRow> modes = {{"Standard", 0, "Adobe RGB"}, {"SyncSignal", 1, "sRGB"}};
     CreateMonitorProfiles(kV5Serial, kV5, Settings(modes), SyncResults());
     EXPECT_EQ(lxtest::LcmsProblems(V5File("sRGB")), "");
     EXPECT_EQ(ScreenProfile(screen_), V5File("sRGB"));

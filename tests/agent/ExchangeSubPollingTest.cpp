@@ -15,7 +15,7 @@
 namespace fs = std::filesystem;
 using namespace lx::orvane;
 using lx::orvane::task::SubPollingTask;
-using lxtest::ModeSpec;
+using lxtest::ModeRow;
 
 namespace {
 
@@ -100,7 +100,7 @@ protected:
         s.SignalCheckInterval = signal;
     }
     // The monitor's stored document with these colour modes and their calibration results.
-    static void Store(const std::string& serial, const std::string& product, const std::vector<ModeSpec>& modes) {
+    static void Store(const std::string& serial, const std::string& product, const std::vector<ModeRow>& modes) {
         lx::MonitorInfo info;
         lx::MonitorConfiguration configuration;
         configuration.ColorModeSettings = Settings(modes);
@@ -115,7 +115,7 @@ protected:
         const std::vector<std::string> lines = LogLines();
         return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), text));
     }
-    static std::vector<ModeSpec> TwoModes() { return {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB"}}; }
+    static std::vector<ModeRow> TwoModes() { return {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB"}}; }
 
     // Only the checks named run on the next tick (the counters start due).
     static void OnlyDue(SubPollingTask& task, bool colorMode, bool profile, bool signal) {

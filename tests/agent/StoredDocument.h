@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ColourModeSpecs.h"
+#include "ColourModeRows.h"
 #include "base/AgentSettings.h"
 #include "device/MonitorControl.h"
 #include "lx/MonitorInfo.h"
@@ -18,10 +18,10 @@
 namespace lxtest {
 
 // Ten colour modes with the presets' names; the first two have a profile policy.
-inline std::vector<ModeSpec> TenModes() {
+inline std::vector<ModeRow> TenModes() {
     const char* names[] = {"Adobe RGB", "sRGB", "EBU", "REC709", "DCI", "REC2020", "Paper",
                            "Calibration1", "Calibration2", "Calibration3"};
-    std::vector<ModeSpec> modes;
+    std::vector<ModeRow> modes;
     for (unsigned i = 0; i < 10; ++i) modes.push_back({"Standard", i, names[i], 1, i < 2});
     return modes;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The colour-mode settings and calibration results that the profile code reads, from short
-// specs: a wide-gamut display's profile data, a plain parameter setting and target, a policy.
+// rows: a wide-gamut display's profile data, a plain parameter setting and target, a policy.
 #include <string>
 #include <vector>
 
@@ -10,7 +10,7 @@
 namespace lxtest {
 
 // One colour mode: its settings entry and, when withData, its calibration result.
-struct ModeSpec {
+struct ModeRow {
     std::string type;  // "Standard", "Calibration", "SyncSignal"
     unsigned index = 0;
     std::string name;
@@ -41,12 +41,12 @@ inline lx::ProfileData DisplayProfileData(const std::string& description) {
     return d;
 }
 
-inline lx::ColorModeSettingsObject ModeEntry(const ModeSpec& spec) {
+inline lx::ColorModeSettingsObject ModeEntry(const ModeRow& row) {
     lx::ColorModeSettingsObject m;
-    m.Type = spec.type;
-    m.Index = spec.index;
-    m.Name = spec.name;
-    m.Availability = spec.availability;
+    m.Type = row.type;
+    m.Index = row.index;
+    m.Name = row.name;
+    m.Availability = row.availability;
     lx::ParameterSetting p;
     p.Brightness = {"Candela", 200, true};
     p.WhitePoint = {"Fixed", 0, "D65", true};
@@ -60,11 +60,11 @@ inline lx::ColorModeSettingsObject ModeEntry(const ModeSpec& spec) {
     t.Gamma.Red.Type = t.Gamma.Green.Type = t.Gamma.Blue.Type = "Formula";
     t.Gamma.Red.Formula = t.Gamma.Green.Formula = t.Gamma.Blue.Formula = 2200000;
     m.TargetSetting = t;
-    if (spec.policy) {
+    if (row.policy) {
         lx::ProfilePolicy policy;
         policy.ProfileVersion = "2.2";
         // The monitor's front LUT is a table, so sync-signal profiles take table curves.
-        policy.ToneCurve = spec.type == "SyncSignal" ? "LUT" : "Gamma value";
+        policy.ToneCurve = row.type == "SyncSignal" ? "LUT" : "Gamma value";
         policy.ReflectBlackLevels = false;
         policy.Create3DLut = false;
         policy.CreateLuminanceTag = false;
@@ -73,16 +73,16 @@ inline lx::ColorModeSettingsObject ModeEntry(const ModeSpec& spec) {
     return m;
 }
 
-inline lx::ColorModeSettings ModeSettings(const std::vector<ModeSpec>& modes) {
+inline lx::ColorModeSettings ModeSettings(const std::vector<ModeRow>& modes) {
     lx::ColorModeSettings s;
-    for (const ModeSpec& m : modes) s.Items.push_back(ModeEntry(m));
+    for (const ModeRow& m : modes) s.Items.push_back(ModeEntry(m));
     s.ItemsSet = true;
     return s;
 }
 inline lx::CalibrationModeResult ModeResults(const std::string& product, const std::string& serial,
-                                             const std::vector<ModeSpec>& modes) {
+                                             const std::vector<ModeRow>& modes) {
     lx::CalibrationModeResult r;
-    for (const ModeSpec& m : modes) {
+    for (const ModeRow& m : modes) {
         if (!m.withData) continue;
         lx::CalibrationModeResultObject o;
         o.Type = m.type;
