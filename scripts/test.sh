@@ -31,7 +31,7 @@ run_tsan_suite() {
   cmake --build "$dir" -j "$jobs" --target "$target" || return 1
   echo "== test $dir ($tests)"
   local rc=0
-  (cd "$dir" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  (cd "$dir" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/scripts/tsan-suppressions.txt" \
     ctest --output-on-failure -j "$jobs" --timeout 300 -R "$tests") || rc=$?
   echo "== $dir took $((SECONDS - started)) s"
   return $rc
