@@ -130,6 +130,12 @@ bool WindowExists(xcb_connection_t* c, xcb_window_t w) {
     return exists;
 }
 
+// The kinds of id a reply entry carries: the mask of the client-id record the entry begins with
+// (its first member, so the entry's address is the record's).
+uint32_t IdKinds(const xcb_res_client_id_value_t* entry) {
+    return reinterpret_cast<const xcb_res_client_id_spec_t*>(entry)->mask;
+}
+
 // The process id the X server knows for the local client that created the window. The server
 // answers by the client part of the id alone, so a window gone meanwhile is asked about after.
 std::optional<int32_t> ResourcePid(xcb_connection_t* c, xcb_window_t w) {
@@ -141,7 +147,7 @@ std::optional<int32_t> ResourcePid(xcb_connection_t* c, xcb_window_t w) {
     if (!r) return std::nullopt;
     std::optional<int32_t> pid;
     for (auto it = xcb_res_query_client_ids_ids_iterator(r); it.rem; xcb_res_client_id_value_next(&it)) {
-        if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)) continue;
+        if (!(IdKinds(it.data) & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)) continue;
         if (xcb_res_client_id_value_value_length(it.data) < 1) continue;
         const uint32_t value = *xcb_res_client_id_value_value(it.data);
         if (value != 0 && value <= INT32_MAX) pid = static_cast<int32_t>(value);
