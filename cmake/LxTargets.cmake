@@ -34,13 +34,25 @@ function(lx_component_enabled name out)
   endif()
 endfunction()
 
+# lx_require_components(<who> <component>...): stops the configuration with one line naming the
+# first component <who> links that is missing from LX_COMPONENTS, instead of a later failure on a
+# missing header or symbol.
+function(lx_require_components who)
+  foreach(component IN LISTS ARGN)
+    if(NOT component IN_LIST LX_COMPONENTS)
+      message(FATAL_ERROR "The ${who} needs the component \"${component}\": add it to LX_COMPONENTS.")
+    endif()
+  endforeach()
+endfunction()
+
 # lx_add_gtest(<name> SOURCES ... LIBS ...): one GoogleTest program, registered with CTest.
 function(lx_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   lx_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
+  # The shared fixtures (tests/common), with the folders a program run by hand falls back on.
+  target_link_libraries(${name} PRIVATE lx_test_common)
   # The environment goes through gtest_discover_tests as one escaped list.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "LX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data\\;LX_BIN_DIR=${LX_OUTPUT_DIR}/bin\\;LX_LIB_DIR=${LX_OUTPUT_DIR}/lib")
