@@ -22,7 +22,7 @@ if [ "${LX_DEMO_NO_BUILD:-0}" != 1 ]; then
   "$top/scripts/setup.sh"
   echo "== build ($build): LXOrvane and lx_local_server"
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLX_BUILD_BENCH=OFF \
-    -DLX_COMPONENTS="data;platform;sim;torve;pobra;agent;lxcommon;host" >/dev/null
+    -DLX_COMPONENTS="data;platform;sim;torve;iccprof;pobra;agent;lxcommon;host" >/dev/null
   # Only the programs and what they link; the test programs are left out.
   cmake --build "$build" -j "${LX_JOBS:-3}" --target LXOrvane lx_local_server lx_store_document
 fi
@@ -132,3 +132,31 @@ cat "$data/config.xml" 2>/dev/null || echo "(none)"
 echo
 echo "== the agent's log (debug lines left out)"
 grep -av "\[Debug\]" "$data/log/lx_orvane.log" 2>/dev/null || cat "$root/agent.out"
+
+# What a run of the main job must show; any miss makes the demo fail (CI runs it).
+misses=()
+miss() { misses+=("$1"); }
+[ "$LX_STOP_RC" = 0 ] || miss "LXOrvane exited with code $LX_STOP_RC"
+grep -aq " RegisterPC$" "$root/server.log" || miss "no registration reached the server"
+grep -aq " Type=PCInfo$" "$root/server.log" || miss "no PC report reached the server"
+for monitor in "PX3301(10000001)" "PX3306(20000002)" "PX2701(30000003)"; do
+  grep -aqF "Type=DetailMonitorInfo Monitor=$monitor " "$root/server.log" || miss "no detailed report of $monitor"
+  ls "$root/icc/$monitor"_LX_*.icc >/dev/null 2>&1 || miss "no profile of $monitor was made"
+done
+for record in 2/DEMO-ASSET 2/DEMO-V5-ASSET 5/DEMO-V5-PRE 3/DEMO-UPLOAD 4/DEMO-V5-STATUS 6/DEMO-V5-POST 2/DEMO-V5-ASSET-2; do
+  grep -a "records: " "$root/server.log" | grep -aqE "(: |; )$record=0(;|$)" || miss "no successful result record $record"
+done
+agent_log=$data/log/lx_orvane.log
+if [ ! -s "$agent_log" ]; then
+  miss "the agent wrote no log"
+else
+  grep -aq "\[Error\]" "$agent_log" && miss "the agent's log holds [Error] lines"
+  grep -aq "Failed to create profile" "$agent_log" && miss "the agent's log holds \"Failed to create profile\" lines"
+fi
+echo
+if [ ${#misses[@]} -gt 0 ]; then
+  echo "== demo check: FAILED"
+  printf '  %s\n' "${misses[@]}"
+  exit 1
+fi
+echo "== demo check: passed (registration, PC and detailed reports, every command-set result, profiles, a clean log)"

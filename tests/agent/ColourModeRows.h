@@ -17,6 +17,10 @@ struct ModeRow {
     unsigned availability = 1;
     bool policy = true;
     bool withData = true;
+    // The policy's settings; an empty version is "2.2", an empty curve the type's usual one.
+    std::string profileVersion = {};
+    std::string toneCurve = {};
+    bool reflectBlackLevels = false;
 };
 
 inline colour XYZColour(double X, double Y, double Z) {
@@ -62,10 +66,10 @@ inline lx::ColorModeSettingsObject ModeEntry(const ModeRow& row) {
     m.TargetSetting = t;
     if (row.policy) {
         lx::ProfilePolicy policy;
-        policy.ProfileVersion = "2.2";
+        policy.ProfileVersion = row.profileVersion.empty() ? "2.2" : row.profileVersion;
         // The monitor's front LUT is a table, so sync-signal profiles take table curves.
-        policy.ToneCurve = row.type == "SyncSignal" ? "LUT" : "Gamma value";
-        policy.ReflectBlackLevels = false;
+        policy.ToneCurve = !row.toneCurve.empty() ? row.toneCurve : row.type == "SyncSignal" ? "LUT" : "Gamma value";
+        policy.ReflectBlackLevels = row.reflectBlackLevels;
         policy.Create3DLut = false;
         policy.CreateLuminanceTag = false;
         m.ProfilePolicy = policy;

@@ -17,7 +17,9 @@
 
 namespace lxtest {
 
-// Ten colour modes with the presets' names; the first two have a profile policy.
+// Ten colour modes with the presets' names. Only the first two carry a profile policy here; once
+// the document has passed through a monitor's store the other eight carry an empty one (the data
+// model prints a bare ProfilePolicy element), so they stay without a profile: two usable modes.
 inline std::vector<ModeRow> TenModes() {
     const char* names[] = {"Adobe RGB", "sRGB", "EBU", "REC709", "DCI", "REC2020", "Paper",
                            "Calibration1", "Calibration2", "Calibration3"};
@@ -26,11 +28,12 @@ inline std::vector<ModeRow> TenModes() {
     return modes;
 }
 
-// The raw store bytes of a monitor that holds the document, made by the agent's own writer over
-// an in-process simulated monitor (the simulator of the agent run only copies them).
+// The raw store bytes of a monitor that holds the document of `modes`, made by the agent's own
+// writer over an in-process simulated monitor (the simulator of the agent run only copies them).
 // "" when the writer fails.
 inline std::string StoreBytes(lxsim::Preset preset, const std::string& serial, const std::string& product,
-                              const std::filesystem::path& scratch) {
+                              const std::filesystem::path& scratch,
+                              const std::vector<ModeRow>& modes = TenModes()) {
     // The in-process simulator decides on its journal file at its first call: none, while the
     // variable stays as it was for the agent runs started later.
     struct NoTrace {
@@ -45,9 +48,9 @@ inline std::string StoreBytes(lxsim::Preset preset, const std::string& serial, c
     lx::MonitorInfo info;
     info.UUID = "uuid-" + serial;
     lx::MonitorConfiguration configuration;
-    configuration.ColorModeSettings = ModeSettings(TenModes());
+    configuration.ColorModeSettings = ModeSettings(modes);
     info.MonitorConfiguration = configuration;
-    info.CalibrationModeResult = ModeResults(product, serial, TenModes());
+    info.CalibrationModeResult = ModeResults(product, serial, modes);
     lxsim::World::reset();
     lxsim::World::addMonitor(preset, serial, product);
     VoCtrlFind(0, 0);
