@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "TestPaths.h"
+
 namespace lxtest {
 
 class TempDir {
@@ -69,9 +71,6 @@ private:
 };
 
 // Path of a file under tests/data.
-inline std::filesystem::path DataFile(const std::string& name) {
-    const char* root = std::getenv("LX_TEST_DATA");
-    return std::filesystem::path(root ? root : "tests/data") / name;
-}
+inline std::filesystem::path DataFile(const std::string& name) { return TestDataRoot() / name; }
 
 }  // namespace lxtest

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "TestPaths.h"
 #include "lx/DataObject.h"
 #include "lx/XML.h"
 
@@ -42,8 +43,7 @@ std::string Rewritten(const std::string& xml) {
 }
 
 inline std::filesystem::path GoldenPath(const std::string& name) {
-    const char* root = std::getenv("LX_TEST_DATA");
-    return std::filesystem::path(root ? root : "tests/data") / "data_model" / name;
+    return lxtest::TestDataRoot() / "data_model" / name;
 }
 
 inline std::string ReadGolden(const std::string& name) {

@@ -5,11 +5,12 @@
 #include <fstream>
 #include <string>
 
+#include "TestPaths.h"
+
 TEST(Exports, EveryNameResolves) {
     void* lib = dlopen(ICCPROF_LIB, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
-    const char* root = std::getenv("LX_TEST_DATA");
-    std::ifstream list(std::string(root ? root : "tests/data") + "/iccprof/exports.txt");
+    std::ifstream list(lxtest::TestDataRoot() / "iccprof" / "exports.txt");
     ASSERT_TRUE(list.good());
     std::string name;
     int count = 0;

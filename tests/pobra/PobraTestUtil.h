@@ -35,15 +35,9 @@ inline CommandResult Shell(const std::string& command) {
     return r;
 }
 
-// Folder of the built libraries: LX_LIB_DIR, else ../lib beside this test program.
-inline std::string LibDir() {
-    if (const char* dir = std::getenv("LX_LIB_DIR"); dir && *dir) return dir;
-    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "lib").string();
-}
-inline std::string BinDir() {
-    if (const char* dir = std::getenv("LX_BIN_DIR"); dir && *dir) return dir;
-    return fs::read_symlink("/proc/self/exe").parent_path().string();
-}
+// Folders of the built libraries and programs.
+inline std::string LibDir() { return lxtest::BuiltLibDir().string(); }
+inline std::string BinDir() { return lxtest::BuiltBinDir().string(); }
 
 inline bool HaveTool(const std::string& tool) { return Shell("command -v " + tool + " >/dev/null 2>&1").status == 0; }
 
