@@ -108,9 +108,9 @@ TEST_F(AgentEndToEnd, ARefusedRegistrationIsLoggedStoresNoConfigAndKeepsTheAgent
     Server().script("RegisterPC", Reply::Xml(server::RegisterPCReply("", "1")));
     const pid_t agent = StartAgent();
     ASSERT_TRUE(WaitForItem("RegisterPC")) << Log();
-    ASSERT_TRUE(WaitLogged("[Error]\t<RegisterPC> ")) << Log();
+    // The task's line comes after the command's.
+    ASSERT_TRUE(WaitLogged("[Error]\t<RegisterPC> Failed to execute command.")) << Log();
     EXPECT_TRUE(Logged("[Error]\t<RegisterPC> Failed to register PC.")) << Log();
-    EXPECT_TRUE(Logged("[Error]\t<RegisterPC> Failed to execute command.")) << Log();
     EXPECT_EQ(Count(Requests(), "ClientReport:PCInfo"), 0u);
     EXPECT_FALSE(std::filesystem::exists(DataFolder() / "config.xml"));
     // The agent waits for its next round to try again.

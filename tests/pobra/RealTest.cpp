@@ -188,12 +188,18 @@ TEST_F(RealMachine, ProcessesMatchPs) {
     ASSERT_GT(direct.pid(), 0);
     ASSERT_GT(viaLink.pid(), 0);
 
-    void* snap = PobraCreateRunningProcessSnapshot();
-    ASSERT_NE(snap, nullptr);
-    std::map<int, std::pair<std::string, std::string>> ours;
-    for (unsigned i = 0; void* e = PobraEnumRunningProcess(snap, i); ++i)
-        ours[PobraGetProcessPID(e)] = {PobraGetProcessName(e), PobraGetProcessCommand(e)};
-    PobraReleaseSnapshot(snap);
+    using Table = std::map<int, std::pair<std::string, std::string>>;  // pid -> name, command line
+    const auto snapshot = [] {
+        Table table;
+        void* snap = PobraCreateRunningProcessSnapshot();
+        EXPECT_NE(snap, nullptr);
+        if (!snap) return table;
+        for (unsigned i = 0; void* e = PobraEnumRunningProcess(snap, i); ++i)
+            table[PobraGetProcessPID(e)] = {PobraGetProcessName(e), PobraGetProcessCommand(e)};
+        PobraReleaseSnapshot(snap);
+        return table;
+    };
+    Table ours = snapshot();
 
     ASSERT_TRUE(ours.count(direct.pid()));
     EXPECT_EQ(ours[direct.pid()].first, "pobra-test-long-sleeper");
@@ -204,16 +210,21 @@ TEST_F(RealMachine, ProcessesMatchPs) {
         EXPECT_EQ(ours[2].second, "");  // kthreadd has no command line
     }
 
-    // ps sees the same long-lived processes with the same command lines.
+    // ps sees the same long-lived processes with the same command lines. A process may start, end
+    // or exec between two readings, so only those whose command line is the same in a snapshot
+    // taken before ps and in one taken after it are compared.
     auto ps = Shell("ps -e -o pid=,args=");
     ASSERT_EQ(ps.status, 0);
+    const Table after = snapshot();
     size_t compared = 0;
     for (const auto& line : Lines(ps.out)) {
         int pid = 0, used = 0;
         if (std::sscanf(line.c_str(), " %d %n", &pid, &used) != 1) continue;
         std::string args = line.substr(static_cast<size_t>(used));
         auto it = ours.find(pid);
-        if (it == ours.end() || args.empty() || args.front() == '[') continue;  // new, or a kernel thread
+        auto later = after.find(pid);
+        if (it == ours.end() || later == after.end() || later->second != it->second) continue;  // changed
+        if (args.empty() || args.front() == '[') continue;  // a kernel thread
         EXPECT_EQ(Trimmed(it->second.second), Trimmed(args)) << pid;
         ++compared;
     }
