@@ -67,25 +67,4 @@ inline int CopyName(const std::string& name, char* buffer, int size) {
 #define VO_OUT(p) \
     if (!(p)) return kFail
 
-// Functions whose monitor behaviour comes with the monitor-control work that first uses
-// them: they check the identity like every call and answer "not supported" for now.
-#define VO_LATER(signature, args) \
-    int signature {               \
-        VO_STATUS(args);          \
-        return kNotSupported;     \
-    }
-#define VO_LATER_HANDLE(signature, args) \
-    VoHandle signature {                 \
-        VO_ENTER(args, 0, false);        \
-        return 0;                        \
-    }
-#define VO_LATER_NOID(signature, args)                 \
-    int signature {                                    \
-        Guard guard_(S().mutex);                       \
-        Record(__func__, nullptr, nullptr, args);      \
-        int32_t status_ = 0;                           \
-        if (Injected(__func__, nullptr, &status_)) return status_; \
-        return kNotSupported;                          \
-    }
-
 #define ID const char *serial, const char *product
