@@ -214,7 +214,7 @@ TEST_F(DeviceSelfCalibrationG5PlusTest, ResultsTakeAvailabilityFromTheTargetAndU
     EXPECT_EQ(results.Items[1].Availability, 1u);
     EXPECT_EQ(results.Items[1].TargetID, kTargetAdopted);
     EXPECT_EQ(results.Items[1].UsageTime, 12u);
-    EXPECT_EQ(results.Items[0].UsageTime, 0xFFFFFFFFu);  // -1 kept
+    EXPECT_EQ(results.Items[0].UsageTime, 0u);  // -1: never ran
     EXPECT_TRUE(results.Items[3].StandardMode);
     EXPECT_EQ(results.Items[3].UsageTime, 77u);
     EXPECT_EQ(results.Items[3].Availability, 0u);
