@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "colour.h"
@@ -90,10 +91,11 @@ void ApplyBrightness(MonitorControl& control, const lx::ParameterSetting::Bright
             if (high - low > 0 && low > 0 && high > 0)
                 VO_CHECK(VoCtrlSetCandela(s, p, std::clamp(static_cast<double>(brightness.Value), low, high)));
         } else if (HasLuminanceCurves(control.getProduct())) {
-            double percent = 0;
+            // Left NaN when the monitor's priority has no curve: then no brightness is sent.
+            double percent = std::numeric_limits<double>::quiet_NaN();
             VO_CHECK(CandelaToPercent(control.getSerial(), control.getProduct(), brightness.Value,
                                       {control.getUniformityCurve(), control.getBrightnessCurve()}, percent));
-            VO_CHECK(VoCtrlSetBrightnessForPercentage(s, p, percent / 100.0));
+            if (!std::isnan(percent)) VO_CHECK(VoCtrlSetBrightnessForPercentage(s, p, percent / 100.0));
         }
     } else if (brightness.Type == "Percent") {
         int top = 0, other = 0;

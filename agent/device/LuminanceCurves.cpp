@@ -96,7 +96,9 @@ int CandelaToPercent(const std::string& serial, const std::string& product, doub
                      const LuminanceCurvePair& caller, double& percent) {
     try {
         const LuminanceCurve curve = SelectLuminanceCurve(serial, product, caller);
-        if (curve.empty()) return kVoFailure;
+        // A priority without a curve gives no percentage: sending 0 % would drive the monitor to
+        // its minimum brightness.
+        if (curve.empty()) return 0;
         const double factor = GetWhiteLuminanceFactor(serial, product);
         if (!(factor > 0.0) || !std::isfinite(factor)) return kVoFailure;
         percent = 100.0 * InterpolateLuminanceCurve(curve, candela / factor);

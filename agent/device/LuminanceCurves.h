@@ -30,8 +30,9 @@ double GetWhiteLuminanceFactor(const std::string& serial, const std::string& pro
 // The fraction x at which the curve reaches the luminance; the ends outside the curve, 0 for an
 // empty curve, x[i] between two points of equal luminance.
 double InterpolateLuminanceCurve(const LuminanceCurve& curve, double luminance);
-// 0 with percent written; the library's status, or kVoFailure (no curve, a factor not above 0
-// or not finite), with percent untouched.
+// 0 with percent written; 0 with percent untouched for a KZQ priority other than 1 and 2 (no
+// curve, so no brightness to set); the library's status, or kVoFailure (a product without table
+// row or caller curve, a factor not above 0 or not finite), with percent untouched.
 int CandelaToPercent(const std::string& serial, const std::string& product, double candela,
                      const LuminanceCurvePair& caller, double& percent);
 

@@ -25,6 +25,12 @@ std::vector<SlotAddress> SubSlots(int from, int count) {
 
 int ReportedSubSlots(const SlotStore& store) { return VoCtrlGetSelfIndexCount(store.serial(), store.product()); }
 
+// A job the agent prepared: sub-slot 1 carries 61000 and is enabled. Pre-process marks every
+// sub-slot 61000 but enables sub-slot 1 only for an entry it switched on (available, with a
+// target); a marked but disabled sub-slot holds no job, and adopting it would copy never-run
+// contents over the calibration in use.
+bool Prepared(const TargetRecord& job) { return job.id() == kTargetPrepared && job.enable() != 0; }
+
 // Sub-slots 0..4 of the code: the given change on every target, written back.
 void ChangeFixedSubSlots(const SlotStore& store, int code, const std::function<void(TargetRecord&)>& change) {
     for (int sub = 0; sub < kFixedSubSlots; ++sub) {
@@ -142,8 +148,8 @@ int MonitorControlSelfCalibrationG5Plus::postProcess(const data::RemoteCommand::
                     if (t.id() == kTargetPrepared) t.setId(kTargetAdopted);
                     else t.setEnable(0);
                 });
-            } else if (job.id() != kTargetPrepared) {
-                // Not a job the agent prepared: the slot is disabled.
+            } else if (!Prepared(job)) {
+                // Not a job the agent prepared: the slot is disabled, the calibration in use kept.
                 state.enable.set(position, false);
                 ChangeFixedSubSlots(store, code, [](TargetRecord& t) { t.setEnable(0); });
             } else {

@@ -56,8 +56,7 @@ int MonitorControlSelfCalibrationG5PlusFlat::getSelfCalibrationResults(data::Sel
         store.select(address);
         reading.result = store.readResult();
         reading.time = store.readTime();
-        const int execution = store.readExecutionTime();
-        reading.usageTime = execution == -1 ? 0 : execution;
+        reading.usageTime = store.readExecutionTime();
         if (address.slot == kStandardSlot) {
             reading.standard = true;
             reading.available = store.readEnableList().on(EnableList::kStandard);

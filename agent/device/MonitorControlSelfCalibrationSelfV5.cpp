@@ -205,8 +205,7 @@ int MonitorControlSelfCalibrationSelfV5::getSelfCalibrationResults(data::SelfCal
         SelfCalResultV5 result(VoCtrlGetCurrentSelfCalResultV5(s, p));
         SlotReading reading;
         reading.time = store.readTime();
-        const int execution = store.readExecutionTime();
-        reading.usageTime = execution == -1 ? 0 : execution;
+        reading.usageTime = store.readExecutionTime();
         int error = 0;
         VO_CHECK(VoCtrlSelfCalResultV5GetError(result.get(), &error));
         reading.result.setCode(static_cast<uint16_t>(error));

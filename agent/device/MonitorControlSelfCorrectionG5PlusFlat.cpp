@@ -40,7 +40,7 @@ int MonitorControlSelfCorrectionG5PlusFlat::getSelfCalibrationResults(data::Self
         const SelfCorrectionResult result = ReadSelfCorrectionResult(*this);
         data::SelfCalibrationResultObject standard;
         standard.StandardMode = true;
-        standard.UsageTime = static_cast<uint32_t>(store.readExecutionTime());
+        standard.UsageTime = ReportedUsageTime(store.readExecutionTime());
         standard.Availability = store.readEnableList().on(EnableList::kStandard) ? 1 : 0;
         standard.ResultCode = result.code();
         append(standard);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <Poco/DateTime.h>
+#include <Poco/Exception.h>
 #include <Poco/Format.h>
 #include <Poco/LocalDateTime.h>
 
@@ -395,8 +396,14 @@ bool HasTargetWithId(const SlotStore& store, const std::vector<SlotAddress>& slo
 
 std::string ResultDate(const VoDateTime& t) {
     if (t.year == 0xFFFF || t.month == 255 || t.day == 255 || t.hour == 255 || t.minute == 255) return "";
-    if (!Poco::DateTime::isValid(t.year, t.month, t.day, t.hour, t.minute, 0)) VO_FAIL("Error: result time.");
+    // Not a library failure: the reading fails with 0x80000000 and writes no line.
+    if (!Poco::DateTime::isValid(t.year, t.month, t.day, t.hour, t.minute, 0))
+        throw Poco::DataFormatException("The result time is no valid date and time.");
     return FormatDateTimeMinutes(t.year, t.month, t.day, t.hour, t.minute);
+}
+
+uint32_t ReportedUsageTime(int executionTime) {
+    return executionTime == -1 ? 0 : static_cast<uint32_t>(executionTime);
 }
 
 data::SelfCalibrationResultObject MakeResultsEntry(const SlotReading& reading) {
@@ -404,7 +411,7 @@ data::SelfCalibrationResultObject MakeResultsEntry(const SlotReading& reading) {
     entry.StandardMode = reading.standard;
     entry.Availability = reading.available ? 1 : 0;
     entry.Date = ResultDate(reading.time);
-    entry.UsageTime = static_cast<uint32_t>(reading.usageTime);
+    entry.UsageTime = ReportedUsageTime(reading.usageTime);
     entry.ResultCode = reading.result.code();
     if (reading.standard) return entry;
     entry.Index = reading.index;

@@ -228,14 +228,17 @@ struct SlotReading {
     unsigned index = 0;      // colour-mode index
     bool available = false;
     uint16_t targetId = 0;
-    int usageTime = 0;       // as the class reports it
+    int usageTime = 0;       // the execution time as read; -1 for a slot that never ran
     ResultRecord result;
     VoDateTime time{};
 };
 
 // "%Y-%m-%d %H:%M:%S" with seconds 0; "" for a record without a time (year 0xFFFF or month, day,
-// hour or minute 255); any other invalid date and time throws VoErrorException (0x80000000).
+// hour or minute 255); any other invalid date and time throws Poco::DataFormatException, which
+// the results boundary turns into 0x80000000 without a line.
 std::string ResultDate(const VoDateTime& time);
+// The UsageTime of a results entry: the execution time, 0 for -1 (the slot never ran).
+uint32_t ReportedUsageTime(int executionTime);
 // A standard-mode entry (no index, ID or measurements) or a colour-mode entry with the white,
 // red, green and blue measurements when the result code is 0.
 data::SelfCalibrationResultObject MakeResultsEntry(const SlotReading& reading);

@@ -65,7 +65,7 @@ data::SelfCalibrationResultObject SelfCorrectionEntry(unsigned index, const Self
     entry.Index = index;
     entry.TargetID = target.id();
     entry.Availability = target.enable() != 0 ? 1 : 0;
-    entry.UsageTime = static_cast<uint32_t>(usageTime);
+    entry.UsageTime = ReportedUsageTime(usageTime);
     entry.ResultCode = result.code();
     if (result.code() == 0) {
         entry.MeasurementData.Items = {MakeWhiteMeasurementDataObject(result.value(0), result.value(1), result.value(2))};

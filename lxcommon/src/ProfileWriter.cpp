@@ -209,8 +209,10 @@ ToneCurveData BuildToneCurve(TargetCurve curve, double whiteY, double blackY, bo
         if (curve.Type != "Formula") fail(IccProfErrorUnsupportedValue);
         out.kind = kParametric;
         out.functionType = 2;
+        // (a x)^g + c with a = (1 - f)^(1/g) and c = f is (1 - f) x^g + f, the curve of the LUT
+        // kind: full drive reaches white.
         out.params[0] = gamma;
-        out.params[1] = 1 - f;
+        out.params[1] = std::pow(1 - f, 1 / gamma);
         out.params[2] = 0;
         out.params[3] = f;
         return out;

@@ -446,7 +446,7 @@ TEST_F(DeviceAdjustmentsTest, CandelaOnAFlatModelGoesThroughItsCurve) {
     } cases[] = {
         {"brightness row", 2, 1.0, 240, 0, {"0.599135"}},
         {"uniformity row", 1, 1.0, 148, 0, {"0.400666"}},
-        {"priority 3", 3, 1.0, 240, kVoFailure, {}},
+        {"priority 3 has no curve: no brightness, and on", 3, 1.0, 240, 0, {}},
         {"factor 0", 2, 0.0, 240, kVoFailure, {}},
     };
     for (const Case& c : cases) {
@@ -531,7 +531,8 @@ TEST_F(DeviceAdjustmentsTest, CandelaToPercentOverTheTableAndCallerCurves) {
         {"caller curve wins", "KV1101", 2, 1.0, &caller, 300, 0, 40},
         {"caller curve without row", "KV1105", 2, 1.0, &caller, 300, 0, 40},
         {"no row, no caller curve", "KV1105", 1, 1.0, &caller, 300, kVoFailure, -1},
-        {"priority 3", "KV1101", 3, 1.0, &none, 240.3, kVoFailure, -1},
+        {"priority 3: no curve, no percent", "KV1101", 3, 1.0, &none, 240.3, 0, -1},
+        {"priority 3 with caller curves", "KV1105", 3, 1.0, &caller, 300, 0, -1},
         {"factor 0", "KV1101", 2, 0.0, &none, 240.3, kVoFailure, -1},
     };
     Add(Preset::KVFlatSingle, "K2", "KV1105");

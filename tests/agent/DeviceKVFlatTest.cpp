@@ -174,6 +174,39 @@ TEST_F(DeviceKVFlatTest, PostProcessWritesNamesFlavoursSettingsSkipTableAndKeyLo
     EXPECT_EQ(waits_, 5);
 }
 
+TEST_F(DeviceKVFlatTest, PostProcessGoesOnWhenThePriorityGivesNoBrightness) {
+    // KZQ priority 3 has no luminance curve: a Candela brightness sets nothing, and neither the
+    // mode nor the post-process fails.
+    Edit("K1", "KV1101", [](lxsim::Monitor& m) {
+        m.kzqPriority = 3;
+        m.keyLock = 0;
+        m.currentMode = 1;
+        for (std::vector<int>& row : m.skipTable) row[0] = row[2] = 1;  // both offered again below
+    });
+    auto candela = [](unsigned index, const char* name, unsigned kelvin) {
+        lx::ColorModeSettingsObject e = Entry("Standard", index, name, 1, true);
+        e.ParameterSetting.value.Brightness.Type = "Candela";
+        e.ParameterSetting.value.Brightness.Value = 200;
+        e.ParameterSetting.value.WhitePoint.Type = "Temperature";
+        e.ParameterSetting.value.WhitePoint.Temperature = kelvin;
+        return e;
+    };
+    const int before = Get("K1", "KV1101").picture[2].brightnessStep;
+    ASSERT_EQ(PostProcess(Configuration({candela(0, "First", 5000), candela(2, "Second", 5500)}, 2)), 0);
+
+    const lxsim::Monitor m = Get("K1", "KV1101");
+    EXPECT_EQ(m.modes[0].name, "First");
+    EXPECT_EQ(m.modes[2].name, "Second");
+    EXPECT_EQ(m.picture[0].temperature, 5000u);
+    EXPECT_EQ(m.picture[2].temperature, 5500u);
+    EXPECT_EQ(m.picture[2].brightnessStep, before);
+    EXPECT_TRUE(Calls("VoCtrlSetBrightnessForPercentage").empty());
+    EXPECT_TRUE(Calls("VoCtrlSetBrightnessForStep").empty());
+    EXPECT_EQ(m.skipTable, ModeSkipTable(static_cast<size_t>(m.supportedPortCount), std::vector<int>(m.modes.size(), 0)));
+    EXPECT_EQ(m.keyLock, 2);
+    EXPECT_EQ(LogText().find("Failed to execute post process"), std::string::npos);
+}
+
 TEST_F(DeviceKVFlatTest, PostProcessKeyLockAndRestoredMode) {
     struct Case {
         const char* name;

@@ -1,11 +1,15 @@
 // The shared self-calibration core's functions of their inputs: the completion of a G5 result,
-// the result dates, the results entries, the clipped primaries and the enable list's bounds.
+// the result dates, the results entries, the clipped primaries and the enable list's bounds; and
+// the results of never-run slots on every class.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include <Poco/Exception.h>
 #include <gtest/gtest.h>
 
+#include "DeviceFixture.h"
+#include "device/MonitorControl.h"
 #include "device/SelfCalibrationCore.h"
 #include "device/VoErrorException.h"
 
@@ -99,8 +103,8 @@ TEST(DeviceSelfCalibrationCoreTest, ResultDates) {
         try {
             ResultDate(c.time);
             ADD_FAILURE() << c.name;
-        } catch (const lx::orvane::VoErrorException& e) {
-            EXPECT_EQ(e.code(), lx::orvane::kVoFailure) << c.name;
+        } catch (const Poco::DataFormatException&) {
+            // Not a VoErrorException: the results boundary answers 0x80000000 without a line.
         }
     }
 }
@@ -123,7 +127,7 @@ TEST(DeviceSelfCalibrationCoreTest, ResultsEntriesCarryMeasurementsOnlyForCodeZe
     EXPECT_EQ(entry.Index, 7u);
     EXPECT_EQ(entry.TargetID, kTargetAdopted);
     EXPECT_EQ(entry.Availability, 1u);
-    EXPECT_EQ(entry.UsageTime, 0xFFFFFFFFu);  // -1 as the monitor reports it
+    EXPECT_EQ(entry.UsageTime, 0u);  // -1: the slot never ran
     ASSERT_EQ(entry.MeasurementData.Items.size(), 4u);
     EXPECT_EQ(entry.MeasurementData.Items[0].RGB, (std::vector<uint32_t>{255, 255, 255}));
     EXPECT_EQ(entry.MeasurementData.Items[0].XYZ, (std::vector<int32_t>{1000000, 2000000, 3000000}));
@@ -141,6 +145,40 @@ TEST(DeviceSelfCalibrationCoreTest, ResultsEntriesCarryMeasurementsOnlyForCodeZe
     EXPECT_EQ(standard.Index, 0u);
     EXPECT_EQ(standard.TargetID, 0u);
     EXPECT_TRUE(standard.MeasurementData.Items.empty());
+}
+
+// A monitor whose slots never ran answers -1 for every execution time and keeps no result time:
+// every class reports UsageTime 0 and an empty Date for such a slot.
+class DeviceNeverRunSlotsTest : public DeviceTest {};
+
+TEST_F(DeviceNeverRunSlotsTest, FreshMonitorsReportUsageTimeZeroAndNoDate) {
+    struct Case {
+        lxsim::Preset preset;
+        const char* serial;
+        const char* product;
+        const char* type;
+    } cases[] = {
+        {lxsim::Preset::SelfCalibrationG5, "G1", "PX3301", "SelfCalibrationG5"},
+        {lxsim::Preset::SelfCalibrationG5Plus, "P1", "PX3303", "SelfCalibrationG5Plus"},
+        {lxsim::Preset::SelfCalibrationG5PlusFlat, "F1", "PX3304", "SelfCalibrationG5PlusFlat"},
+        {lxsim::Preset::SelfCalibrationV5, "V1", "PX3306", "SelfCalibrationSelfV5"},
+        {lxsim::Preset::SelfCorrectionG5Plus, "C1", "PX2701", "SelfCorrectionG5Plus"},
+        {lxsim::Preset::SelfCorrectionFlat, "C2", "PX3305", "SelfCorrectionG5PlusFlat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product);
+        Add(c.preset, c.serial, c.product);
+        Poco::SharedPtr<MonitorControl> control = MonitorControl::create(c.serial, c.product);
+        ASSERT_FALSE(control.isNull());
+        EXPECT_EQ(control->getTypeName(), c.type);
+        lx::orvane::data::SelfCalibrationResult results;
+        ASSERT_EQ(control->getSelfCalibrationResults(results), 0);
+        ASSERT_FALSE(results.Items.empty());
+        for (const auto& entry : results.Items) {
+            EXPECT_EQ(entry.UsageTime, 0u) << entry.Index;
+            EXPECT_EQ(entry.Date, "") << entry.Index;
+        }
+    }
 }
 
 TEST(DeviceSelfCalibrationCoreTest, ClippedPrimaryKeepsTheMeasuredLuminance) {

@@ -30,17 +30,34 @@ protected:
     }
 };
 
+// Standard 0; Calibration 7 available with a target; Calibration 8 available without a target, so
+// pre-process prepares no job for it; Calibration 9 not available.
 TEST_F(DeviceSelfCalibrationG5PlusTest, WholeJob) {
     lx::ColorModeSettingsObject withoutTarget = ModeEntry("Calibration", kCal2);
     withoutTarget.TargetSetting = lx::Optional<lx::TargetSetting>();
     const lx::MonitorConfiguration config = Configuration(
-        {ModeEntry("Standard", 1), ModeEntry("Calibration", kCal1), withoutTarget, ModeEntry("Calibration", kCal3, 0)},
+        {ModeEntry("Standard", 0), ModeEntry("Calibration", kCal1), withoutTarget, ModeEntry("Calibration", kCal3, 0)},
         1, 1);
     EditMon([](lxsim::Monitor& m) {
         SlotOf(m, 28, 0).target.luminance = 80;  // the calibration in use
         SlotOf(m, 28, 1).result.error = 3;
+        // Mode 8's calibration in use, and the picture it set.
+        lxsim::SelfCalSlot& inUse = SlotOf(m, 29, 0);
+        inUse.target.id = kTargetAdopted;
+        inUse.target.enable = 1;
+        inUse.target.luminance = 85;
+        inUse.target.temperature = 5500;
+        inUse.result.error = 0;
+        inUse.result.red.Y = 21;
+        inUse.resultSetting.brightness = 44;
+        inUse.resultSetting.contrast = 46;
+        inUse.resultTime = {2024, 9, 10, 11, 12};
+        inUse.executionTime = 12;
+        m.picture[kCal2].brightnessStep = 44;
+        m.picture[kCal2].contrastStep = 46;
         SlotOf(m, 29, 1).target.luminance = 90;
     });
+    const lxsim::SelfCalSlot mode8Before = SlotOf(Mon(), 29, 0);
     ASSERT_EQ(PreProcess(config), 0);
     lxsim::Monitor m = Mon();
     for (int code : {28, 29, 30})
@@ -68,7 +85,7 @@ TEST_F(DeviceSelfCalibrationG5PlusTest, WholeJob) {
     waits_ = 0;
     ASSERT_EQ(PostProcess(config), 0);
     m = Mon();
-    // Adopted: sub-slot 0 holds the job, every sub-slot 60000, only sub-slot 0 enabled.
+    // Mode 7 adopted: sub-slot 0 holds the job, every sub-slot 60000, only sub-slot 0 enabled.
     const lxsim::SelfCalSlot& inUse = SlotOf(m, 28, 0);
     EXPECT_EQ(inUse.target.enable, 1);
     EXPECT_DOUBLE_EQ(inUse.target.luminance, 120);
@@ -82,12 +99,25 @@ TEST_F(DeviceSelfCalibrationG5PlusTest, WholeJob) {
     EXPECT_EQ(SlotOf(m, 28, 1).target.enable, 0);
     EXPECT_EQ(m.picture[kCal1].brightnessStep, job.resultSetting.brightness);
     EXPECT_DOUBLE_EQ(m.picture[kCal1].matrices[1][0], job.resultSetting.gain[0] * job.resultSetting.emulation[0]);
+    // Mode 8 had no job: nothing copied over its calibration in use, its picture as it was, every
+    // sub-slot disabled.
+    const lxsim::SelfCalSlot& mode8 = SlotOf(m, 29, 0);
+    EXPECT_DOUBLE_EQ(mode8.target.luminance, mode8Before.target.luminance);
+    EXPECT_EQ(mode8.target.temperature, mode8Before.target.temperature);
+    EXPECT_EQ(mode8.result.error, mode8Before.result.error);
+    EXPECT_DOUBLE_EQ(mode8.result.red.Y, mode8Before.result.red.Y);
+    EXPECT_EQ(mode8.resultSetting.brightness, mode8Before.resultSetting.brightness);
+    EXPECT_EQ(mode8.resultSetting.contrast, mode8Before.resultSetting.contrast);
+    EXPECT_TRUE(SameTime(mode8.resultTime, mode8Before.resultTime));
+    EXPECT_EQ(mode8.executionTime, mode8Before.executionTime);
+    EXPECT_EQ(m.picture[kCal2].brightnessStep, 44);
+    EXPECT_EQ(m.picture[kCal2].contrastStep, 46);
+    for (int sub = 0; sub < 5; ++sub) EXPECT_EQ(SlotOf(m, 29, sub).target.enable, 0) << sub;
     // Availability 0: prepared sub-slots 60000, and every sub-slot disabled.
     for (int sub = 0; sub < 5; ++sub) {
         EXPECT_EQ(SlotOf(m, 30, sub).target.id, kTargetAdopted) << sub;
         EXPECT_EQ(SlotOf(m, 30, sub).target.enable, 0) << sub;
     }
-    enable[1] = 1;  // 29 was prepared (61000 in sub-slot 1) and is available: adopted
     EXPECT_EQ(m.slots.enableModes, enable);
     EXPECT_EQ(m.saves[0], 4);  // after each calibration entry, and the gamma LUT of the calibrated job
     EXPECT_EQ(m.saves[1], 4);
@@ -99,7 +129,8 @@ TEST_F(DeviceSelfCalibrationG5PlusTest, WholeJob) {
     ASSERT_EQ(control_->createCalibrationModeResult(config, lx::CorrelationInfo(), out, &detail), 0);
     std::vector<std::string> reported;
     for (const auto& o : out.Items) reported.push_back(o.Type.value + std::to_string(o.Index.value));
-    EXPECT_EQ(reported, (std::vector<std::string>{"Calibration7", "Calibration8", "Standard1"}));
+    EXPECT_EQ(reported, (std::vector<std::string>{"Calibration7", "Standard0"}));
+    EXPECT_EQ(detail, kDetailModeLeftOut);  // mode 8 is not reported as calibrated
     EXPECT_EQ(ReadStatus().status, kStatusAdopted);
     lxsim::World::clearJournal();
     EXPECT_EQ(Cancel(&detail), 0);
@@ -183,7 +214,7 @@ TEST_F(DeviceSelfCalibrationG5PlusTest, ResultsTakeAvailabilityFromTheTargetAndU
     EXPECT_EQ(results.Items[1].Availability, 1u);
     EXPECT_EQ(results.Items[1].TargetID, kTargetAdopted);
     EXPECT_EQ(results.Items[1].UsageTime, 12u);
-    EXPECT_EQ(results.Items[0].UsageTime, 0xFFFFFFFFu);  // -1 kept
+    EXPECT_EQ(results.Items[0].UsageTime, 0u);  // -1: never ran
     EXPECT_TRUE(results.Items[3].StandardMode);
     EXPECT_EQ(results.Items[3].UsageTime, 77u);
     EXPECT_EQ(results.Items[3].Availability, 0u);

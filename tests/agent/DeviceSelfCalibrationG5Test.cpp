@@ -91,7 +91,7 @@ TEST_F(DeviceSelfCalibrationG5Test, WholeJob) {
     const VoDateTime t = SlotOf(m, 28).resultTime;
     EXPECT_EQ(results.Items[0].Date, lx::orvane::FormatDateTimeMinutes(t.year, t.month, t.day, t.hour, t.minute));
     EXPECT_EQ(results.Items[2].Date, "");
-    EXPECT_EQ(results.Items[2].UsageTime, 0xFFFFFFFFu);  // never executed: -1 as the monitor answers
+    EXPECT_EQ(results.Items[2].UsageTime, 0u);  // never executed: the monitor answers -1
     // The white as the monitor measured it, the primaries completed to add up to it.
     const auto& white = results.Items[0].MeasurementData.Items[0];
     const auto& red = results.Items[0].MeasurementData.Items[1];
@@ -295,7 +295,7 @@ TEST_F(DeviceSelfCalibrationG5Test, ResultsFailOnAnInvalidTimeKeepingEarlierEntr
     EXPECT_EQ(control_->getSelfCalibrationResults(results), kVoFailure);
     ASSERT_EQ(results.Items.size(), 1u);
     EXPECT_EQ(results.Items[0].Date, "2024-05-06 07:08:00");
-    EXPECT_TRUE(Logged("[Error]\tPX3301(G1) Cannot get SelfCalibration result -2147483648."));
+    EXPECT_EQ(LogText(), "");  // not a library failure: no line
 }
 
 TEST_F(DeviceSelfCalibrationG5Test, CalibrationModeResultCases) {

@@ -305,6 +305,49 @@ TEST_F(ProfileCreation, WrittenProfilesAsTheirInputsSay) {
     }
 }
 
+TEST_F(ProfileCreation, ParametricCurveWithReflectedBlackReachesWhiteAsTheLutDoes) {
+    // A CAL profile of a display whose black is 1 % of its white, the black reflected.
+    Display d;
+    d.blackY = 2;
+    const std::string parametric = path("parametric"), lut = path("lut");
+    ASSERT_EQ(Create(Mode::CAL, parametric, d.Text(), Policy("2.2", "Parametric", true), Target(), 0), 0);
+    ASSERT_EQ(Create(Mode::CAL, lut, d.Text(), Policy("2.2", "LUT", true), Target(), 0), 0);
+
+    {
+        // A version 2.2 profile carrying the version 4 curve type (see the library's README).
+        Opened o(parametric);
+        double version = 0;
+        uint32_t type = 0;
+        IccProfGetVersion(o.h, &version);
+        EXPECT_NEAR(version, 2.2, 1e-6);
+        EXPECT_EQ(IccProfGetRedTRCtagInfo(o.h, nullptr, &type), IccProfNoError);
+        EXPECT_EQ(type, IccProfStrToSig("para"));
+    }
+    cmsHPROFILE p = cmsOpenProfileFromFile(parametric.c_str(), "r");
+    cmsHPROFILE l = cmsOpenProfileFromFile(lut.c_str(), "r");
+    ASSERT_TRUE(p && l);
+    // Full drive is the media white.
+    cmsHPROFILE xyz = cmsCreateXYZProfile();
+    cmsHTRANSFORM t = cmsCreateTransform(p, TYPE_RGB_DBL, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    ASSERT_NE(t, nullptr);
+    const double rgb[3] = {1, 1, 1};
+    cmsCIEXYZ white{};
+    cmsDoTransform(t, rgb, &white, 1);
+    EXPECT_NEAR(white.Y, 1.0, 1e-4);
+    cmsDeleteTransform(t);
+    cmsCloseProfile(xyz);
+    // The same curve as the LUT kind's, (1 - f) x^g + f.
+    const auto* pc = static_cast<const cmsToneCurve*>(cmsReadTag(p, cmsSigRedTRCTag));
+    const auto* lc = static_cast<const cmsToneCurve*>(cmsReadTag(l, cmsSigRedTRCTag));
+    ASSERT_TRUE(pc && lc);
+    for (float x : {0.25f, 0.5f, 0.75f}) {
+        EXPECT_NEAR(cmsEvalToneCurveFloat(pc, x), cmsEvalToneCurveFloat(lc, x), 1e-4) << x;
+        EXPECT_NEAR(cmsEvalToneCurveFloat(pc, x), 0.99 * std::pow(x, 2.2) + 0.01, 1e-4) << x;
+    }
+    cmsCloseProfile(p);
+    cmsCloseProfile(l);
+}
+
 TEST_F(ProfileCreation, ColorantsAddUpToD50AndChadAdaptsD65) {
     for (bool reflect : {false, true}) {
         SCOPED_TRACE(reflect);

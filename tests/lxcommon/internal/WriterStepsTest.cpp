@@ -83,6 +83,7 @@ TEST(ToneCurve, KindsTypesAndLengths) {
         {"gamma value from Formula", Curve("Formula", 2200000), kGammaValue, false, true, kGammaValue, 0},
         {"gamma value refuses Lut", Curve("Lut", 0, Ramp(256)), kGammaValue, false, false, -1, 0},
         {"parametric from Formula", Curve("Formula", 2200000), kParametric, false, true, kParametric, 0},
+        {"parametric without the black", Curve("Formula", 2200000), kParametric, false, false, kParametric, 0},
         {"parametric refuses LStar", Curve("LStar"), kParametric, false, false, -1, 0},
         {"table of a Formula", Curve("Formula", 2200000), kTable, false, true, kTable, 256},
         {"table of a Formula, 10-bit", Curve("Formula", 2200000), kTable, true, true, kTable, 1024},
@@ -118,9 +119,13 @@ TEST(ToneCurve, KindsTypesAndLengths) {
         if (t.kind == kParametric) {
             EXPECT_EQ(t.functionType, 2);
             EXPECT_DOUBLE_EQ(t.params[0], 2.2);
-            EXPECT_DOUBLE_EQ(t.params[1], 1 - lift);
+            EXPECT_DOUBLE_EQ(t.params[1], std::pow(1 - lift, 1 / 2.2));
             EXPECT_DOUBLE_EQ(t.params[2], 0);
             EXPECT_DOUBLE_EQ(t.params[3], lift);
+            // (a x)^g + c is the LUT kind's (1 - f) x^g + f: full drive gives 1.
+            const auto param = [&t](double x) { return std::pow(t.params[1] * x, t.params[0]) + t.params[3]; };
+            EXPECT_NEAR(param(1.0), 1.0, 1e-12);
+            EXPECT_NEAR(param(0.5), (1 - lift) * std::pow(0.5, 2.2) + lift, 1e-12);
         }
         if (t.kind == kTable) {
             EXPECT_NEAR(t.table.front(), lift, 1e-12);
