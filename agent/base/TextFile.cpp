@@ -1,16 +1,16 @@
 #include "base/TextFile.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <Poco/Exception.h>
 #include <Poco/Format.h>
 
+#include "lx/WholeFile.h"
 #include "lx/platform/RegularFile.h"
 
 namespace lx::orvane {
@@ -32,50 +32,12 @@ std::string ReadRegular(const std::string& path, std::size_t limit, bool wholeOn
     throw Poco::ReadFileException(path, std::strerror(error));
 }
 
-// Writes the whole text from the descriptor's offset; throws with the path on failure (the
-// descriptor is left open for the caller).
-void WriteAll(int fd, const std::string& path, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            throw Poco::WriteFileException(path, std::strerror(errno));
-        }
-        done += static_cast<size_t>(wrote);
-    }
-}
-
-// Reserves the room for size bytes; a file system without the call just goes on.
-void Reserve(int fd, const std::string& path, size_t size) {
-    if (size == 0) return;
-    const int result = posix_fallocate(fd, 0, static_cast<off_t>(size));
-    if (result != 0 && result != EOPNOTSUPP && result != ENOSYS && result != EINVAL) {
-        throw Poco::WriteFileException(path, std::strerror(result));
-    }
-}
-
-// Closes on every way out unless released.
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) close(fd);
-    }
-    int release() {
-        const int kept = fd;
-        fd = -1;
-        return kept;
-    }
-};
-
-void CloseChecked(Descriptor& file, const std::string& path) {
-    if (close(file.release()) != 0) throw Poco::WriteFileException(path, std::strerror(errno));
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
+// An outcome of the shared writer as the exception of its step, with the path it concerns.
+void Check(const lx::wholefile::Outcome& outcome) {
+    if (outcome.ok()) return;
+    if (outcome.step == lx::wholefile::Outcome::Step::Create)
+        throw Poco::CreateFileException(outcome.where, std::strerror(outcome.error));
+    throw Poco::WriteFileException(outcome.where, std::strerror(outcome.error));
 }
 
 }  // namespace
@@ -85,53 +47,35 @@ std::string ReadTextFile(const std::string& path) { return ReadRegular(path, kMa
 std::string ReadFileStart(const std::string& path, std::size_t length) { return ReadRegular(path, length, false); }
 
 void WriteTextFile(const std::string& path, const std::string& text, unsigned mode) {
-    // No truncation at open: the old text stays until the room for the new one is reserved.
-    // O_NONBLOCK: a FIFO without a reader in the file's place is refused instead of waited for.
-    Descriptor file{open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode))};
-    if (file.fd < 0) throw Poco::CreateFileException(path, std::strerror(errno));
-    struct stat status {};
-    if (fstat(file.fd, &status) != 0) throw Poco::CreateFileException(path, std::strerror(errno));
-    const bool regular = S_ISREG(status.st_mode);
-    if (regular) Reserve(file.fd, path, text.size());
-    WriteAll(file.fd, path, text);
-    if (regular && (ftruncate(file.fd, static_cast<off_t>(text.size())) != 0 || fsync(file.fd) != 0)) {
-        throw Poco::WriteFileException(path, std::strerror(errno));
-    }
-    CloseChecked(file, path);
+    Check(lx::wholefile::WriteInPlace(path, text.data(), text.size(), mode));
 }
 
 void ReplaceTextFile(const std::string& path, const std::string& text, unsigned mode) {
     // Only a regular file (or none) is replaced; whatever else stands there (a link, a device)
     // is written where it stands, as every file used to be.
-    struct stat status {};
-    if (lstat(path.c_str(), &status) == 0 ? !S_ISREG(status.st_mode) : errno != ENOENT) {
-        WriteTextFile(path, text, mode);
-        return;
+    lx::wholefile::Rules rules;
+    rules.mode = mode;
+    rules.exactMode = true;
+    rules.replaceLinks = false;
+    Check(lx::wholefile::Replace(path, text.data(), text.size(), rules));
+}
+
+std::vector<std::string> RemoveTemporaryLeftovers(const std::string& folder,
+                                                  const std::function<bool(std::string_view target)>& owns) {
+    std::vector<std::string> found, removed;
+    if (folder.empty()) return removed;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::string_view target;
+        if (lx::wholefile::IsTemporaryName(name, &target) && owns(target)) found.push_back(it->path().string());
     }
-    std::string temporary = path + ".XXXXXX";
-    Descriptor file{mkostemp(temporary.data(), O_CLOEXEC)};
-    if (file.fd < 0) {
-        const int error = errno;
-        if (error == EACCES || error == EPERM || error == EROFS) {
-            WriteTextFile(path, text, mode);
-            return;
-        }
-        throw Poco::CreateFileException(path, std::strerror(error));
+    for (const std::string& path : found) {
+        struct stat status {};
+        if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && unlink(path.c_str()) == 0)
+            removed.push_back(path);
     }
-    try {
-        WriteAll(file.fd, temporary, text);
-        if (fchmod(file.fd, static_cast<mode_t>(mode)) != 0 || fsync(file.fd) != 0) {
-            throw Poco::WriteFileException(temporary, std::strerror(errno));
-        }
-        CloseChecked(file, temporary);
-        if (rename(temporary.c_str(), path.c_str()) != 0) throw Poco::WriteFileException(path, std::strerror(errno));
-    } catch (...) {
-        unlink(temporary.c_str());
-        throw;
-    }
-    // The rename itself reaches the disk with the folder.
-    Descriptor folder{open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (folder.fd >= 0) fsync(folder.fd);
+    return removed;
 }
 
 }  // namespace lx::orvane

@@ -1,7 +1,10 @@
 #pragma once
 // Whole-file reading and checked writing for the agent's small XML files and data blocks.
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace lx::orvane {
 
@@ -31,5 +34,12 @@ void WriteTextFile(const std::string& path, const std::string& text, unsigned mo
 // always either the old text or the new one. Where the folder cannot be written, falls back to
 // WriteTextFile. Throws as WriteTextFile does; the old file is then left as it was.
 void ReplaceTextFile(const std::string& path, const std::string& text, unsigned mode);
+
+// Removes what a kill during a replacement leaves behind: the regular files of the folder named
+// "<target>.XXXXXX" (six characters of mkstemp's alphabet, lx/WholeFile.h) whose target the
+// caller owns. Nothing else is touched: no other name, no link, no folder. Gives the paths it
+// removed; a folder that cannot be listed gives none.
+std::vector<std::string> RemoveTemporaryLeftovers(const std::string& folder,
+                                                  const std::function<bool(std::string_view target)>& owns);
 
 }  // namespace lx::orvane

@@ -100,6 +100,9 @@ unsigned CheckedBlockSize(const char* s, const char* p, int block) {
     return blockSize;
 }
 
+// The word between a backup file's monitor identity and its block number.
+constexpr char kBackupFileMark[] = "Adjustmentdata";
+
 bool SafeIdentityPart(const std::string& text) {
     return text.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
@@ -250,7 +253,15 @@ std::string GetAdjustmentDataPath(const std::string& serial, const std::string& 
     const std::string& folder = GetAgentSettings().AdjustmentDataPath.value;
     // The identity comes from the monitor: it must not lead out of the folder.
     if (folder.empty() || !SafeIdentityPart(serial) || !SafeIdentityPart(product)) return "";
-    return folder + "/" + product + serial + "Adjustmentdata" + std::to_string(block);
+    return folder + "/" + product + serial + kBackupFileMark + std::to_string(block);
+}
+
+bool IsAdjustmentDataFileName(std::string_view name) {
+    const size_t mark = name.rfind(kBackupFileMark);
+    if (mark == std::string_view::npos || mark == 0) return false;
+    const std::string_view block = name.substr(mark + std::strlen(kBackupFileMark));
+    return !block.empty() && block.size() <= 2 &&
+           std::all_of(block.begin(), block.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool ReadAdjustmentDataDigest(const std::string& serial, const std::string& product, int block,

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,8 @@ int WriteCalDataBlock(const std::string& serial, const std::string& product, int
 // ---- Backup files ----
 // The block's file, or "" when the identity or the folder cannot name a file safely.
 std::string GetAdjustmentDataPath(const std::string& serial, const std::string& product, int block);
+// True for a file name of that form: "<product><serial>Adjustmentdata<block>".
+bool IsAdjustmentDataFileName(std::string_view name);
 // True when the file could be read; the 32 bytes at offset 8, zeros where the file is short.
 bool ReadAdjustmentDataDigest(const std::string& serial, const std::string& product, int block,
                               std::vector<uint8_t>& digest);

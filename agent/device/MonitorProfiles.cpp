@@ -15,6 +15,7 @@
 
 #include "base/AgentSettings.h"
 #include "base/DataFolder.h"
+#include "base/LogLine.h"
 #include "colour.h"
 #include "device/CalibrationTargets.h"
 #include "device/ColorModeTables.h"
@@ -47,6 +48,28 @@ bool IsRegularFile(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A regular file of its own stands at the path: a link does not count, whatever it names.
+bool IsOwnRegularFile(const std::string& path) {
+    struct stat st{};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Something other than a regular file stands at the path (a link, a FIFO, a device, a folder):
+// the agent writes no profile there.
+bool OccupiedByNonRegular(const std::string& path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+void LogFailedProfile(const std::string& pathOrName) {
+    GetLogStream().warning() << "<Profile> " << "Failed to create profile. <" << OneLineText(pathOrName) << ">"
+                             << std::endl;
+}
+
+bool Listed(const std::vector<std::string>& paths, const std::string& path) {
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return SameProfilePath(p, path); });
+}
+
 bool IsFolder(const std::string& path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -69,8 +92,13 @@ std::string JoinFolder(const std::string& folder, const std::string& name) {
     return folder == "/" ? folder + name : folder + "/" + name;
 }
 
+// A name of the profile folder's own: no separator, no control character (C0 or DEL; mode
+// names come from the server and must not break a file listing or a log line).
 bool SafeFileName(const std::string& name) {
-    return !name.empty() && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F;
+    });
 }
 
 // Makes the folder with its missing parents, one level at a time.
@@ -135,20 +163,59 @@ colour PrimaryAt(double x, double y, double Y) {
     return c;
 }
 
-// The mode's path in the keep list when its profile was written.
+// The mode's path in the keep list when its profile was written, in the unwritten list when the
+// write failed. A name that cannot be a file of the folder is logged and makes nothing.
 void CreateModeProfile(MonitorControl& control, const lx::ColorModeSettingsObject& mode, unsigned index,
                        const std::string& fileName, const lx::CalibrationModeResult& results,
-                       std::vector<std::string>& keep) {
+                       std::vector<std::string>& keep, std::vector<std::string>& unwritten) {
+    const std::string path = ProfileFilePath(fileName);
+    if (path.empty()) {
+        LogFailedProfile(fileName);
+        return;
+    }
     try {
         const lx::ProfileData data = GetModeProfileData(control, index, results);
-        const std::string path = ProfileFilePath(fileName);
-        if (CreateProfileFile(control, mode, data, path)) keep.push_back(path);
+        (CreateProfileFile(control, mode, data, path) ? keep : unwritten).push_back(path);
     } catch (const std::out_of_range&) {
     } catch (const std::runtime_error&) {
     }
 }
 
+// The current mode's profile copied under the current-colour-mode name, with the description
+// "<file name without .icc>_Current". Something other than a regular file at that name, or a
+// copy that fails, is logged as a failed profile.
+void CopyCurrentModeProfile(const std::string& serial, const std::string& product, const std::string& path,
+                            const std::string& fileName) {
+    const std::string current = ProfileFilePath(CurrentColorModeProfileName(serial, product));
+    if (current.empty()) return;
+    if (OccupiedByNonRegular(current)) {
+        LogFailedProfile(current);
+        return;
+    }
+    // The previous mode's copy goes first: a copy that fails leaves no file under the name.
+    std::error_code ignored;
+    std::filesystem::remove(current, ignored);
+    std::string description = fileName;
+    if (description.size() >= 4 && description.compare(description.size() - 4, 4, ".icc") == 0)
+        description.resize(description.size() - 4);
+    description += "_Current";
+    if (lx::profile::CopyICCProfile(path.c_str(), current.c_str(), description.c_str()) != 1) {
+        LogFailedProfile(current);
+        return;
+    }
+    GrantEveryoneAccess(current);
+}
+
 }  // namespace
+
+bool IsProfileFileName(std::string_view name) {
+    const std::string_view mark = ")_LX_", extension = ".icc";
+    const size_t at = name.find(mark);
+    if (at == std::string_view::npos || !name.ends_with(extension) || at + mark.size() > name.size() - extension.size())
+        return false;
+    const size_t open = name.rfind('(', at);
+    return open != std::string_view::npos && open > 0;
+}
 
 bool SameProfilePath(const std::string& a, const std::string& b) { return LowerAscii(a) == LowerAscii(b); }
 
@@ -177,7 +244,7 @@ void CreateMonitorProfiles(const std::string& serial, const std::string& product
     Poco::SharedPtr<MonitorControl> control = MonitorControl::create(serial, product);
     if (!control) return;
     KeyLockTimeoutGuard keyLock(serial, product);
-    std::vector<std::string> keep;
+    std::vector<std::string> keep, unwritten;
     const unsigned count = static_cast<unsigned>(settings.Items.size());
     for (unsigned index = 0; index < count; ++index) {
         const auto found = std::find_if(settings.Items.begin(), settings.Items.end(),
@@ -195,14 +262,14 @@ void CreateMonitorProfiles(const std::string& serial, const std::string& product
             VO_CHECK(VoCtrlGetFlavor(serial.c_str(), product.c_str(), &flavour));
             if (flavour != 5) continue;
         }
-        CreateModeProfile(*control, mode, index, fileName, results, keep);
+        CreateModeProfile(*control, mode, index, fileName, results, keep, unwritten);
     }
     const std::string currentPath = ProfileFilePath(CurrentColorModeProfileName(serial, product));
     if (!currentPath.empty()) keep.push_back(currentPath);
-    if (ApplyMonitorProfile(serial, product) != 0) {
-        const std::string inUse = ReadCurrentMonitorProfile(serial, product);
-        if (!inUse.empty()) keep.push_back(inUse);
-    }
+    // Whatever the apply came to, the profile the screen shows stays.
+    ApplyMonitorProfile(serial, product, unwritten);
+    const std::string inUse = ReadCurrentMonitorProfile(serial, product);
+    if (!inUse.empty()) keep.push_back(inUse);
     RemoveStaleProfiles(serial, product, keep);
 }
 
@@ -216,6 +283,10 @@ bool CreateProfileFile(MonitorControl& control, const lx::ColorModeSettingsObjec
     lx::TargetSetting target = mode.TargetSetting.value;
     lx::ParameterSetting parameter = mode.ParameterSetting.value;
     profileData.ModelFlag = policy.ModelFlag = target.ModelFlag = parameter.ModelFlag = flag;
+    if (OccupiedByNonRegular(path)) {
+        LogFailedProfile(path);
+        return false;
+    }
 
     int depth = 0;
     const bool nativeLut10Bit = IsModeDataModel(product) &&
@@ -230,7 +301,7 @@ bool CreateProfileFile(MonitorControl& control, const lx::ColorModeSettingsObjec
             : lx::profile::CreateICCProfileForSTD(path.c_str(), dataXml.c_str(), policyXml.c_str(),
                                                   parameter.ToXMLString(false).c_str(), nativeLut10Bit ? 1 : 0);
     if (result != 0) {
-        GetLogStream().warning() << "<Profile> " << "Failed to create profile. <" << path << ">" << std::endl;
+        LogFailedProfile(path);
         return false;
     }
     GetLogStream().trace() << "<Profile> Create file : " << path << std::endl;
@@ -263,7 +334,8 @@ lx::ProfileData GetModeProfileData(MonitorControl& control, unsigned index, cons
     }
 }
 
-int ApplyMonitorProfile(const std::string& serial, const std::string& product) {
+int ApplyMonitorProfile(const std::string& serial, const std::string& product,
+                        const std::vector<std::string>& unwritten) {
     int result = 1;
     std::string path;
     try {
@@ -274,21 +346,11 @@ int ApplyMonitorProfile(const std::string& serial, const std::string& product) {
             VoSucceeded(control->getColorModeName(name, mode))) {
             const std::string fileName = MakeProfileName(serial, product, name);
             path = ProfileFilePath(fileName);
-            if (!IsRegularFile(path)) {
+            if (!IsOwnRegularFile(path)) {
                 result = 2;
-            } else {
+            } else if (!Listed(unwritten, path)) {
                 result = ApplyAndVerifyProfile(serial, product, path);
-                const std::string current = ProfileFilePath(CurrentColorModeProfileName(serial, product));
-                if (!current.empty()) {
-                    std::error_code ignored;
-                    if (IsRegularFile(current)) std::filesystem::remove(current, ignored);
-                    std::string description = fileName;
-                    if (description.size() >= 4 && description.compare(description.size() - 4, 4, ".icc") == 0)
-                        description.resize(description.size() - 4);
-                    description += "_Current";
-                    lx::profile::CopyICCProfile(path.c_str(), current.c_str(), description.c_str());
-                    GrantEveryoneAccess(current);
-                }
+                CopyCurrentModeProfile(serial, product, path, fileName);
             }
         }
     } catch (...) {

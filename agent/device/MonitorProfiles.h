@@ -5,6 +5,7 @@
 // files of the agent's naming are removed. Sync-signal modes take their profile data from the
 // monitor's current state (white, gamut, front LUT).
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "colour_record.h"
@@ -19,30 +20,40 @@ class MonitorControl;
 
 // ---- Profile paths ----
 // The absolute POSIX path of a file name in the profile folder; the folder is made first with
-// its missing parents. "" for an empty name, a name holding '/', '\\' or NUL, or an empty
-// ProfileDirectory. Throws Poco::FileException when the folder cannot be made.
+// its missing parents. "" for an empty name, a name holding '/', '\\' or a control character
+// (C0, NUL included, or DEL), or an empty ProfileDirectory. Throws Poco::FileException when the folder cannot be made.
 std::string ProfileFilePath(const std::string& fileName);
+// True for a file name of the agent's profile naming: "<product>(<serial>)_LX_<name>.icc".
+bool IsProfileFileName(std::string_view name);
 // Two profile paths name one file when they are equal after lower-casing the letters A to Z.
 bool SameProfilePath(const std::string& a, const std::string& b);
 
 // ---- Creation and application ----
 // Creates the profiles of every available colour mode with a profile policy, applies the
-// current mode's profile and removes the monitor's files that belong to no mode. A failed
+// current mode's profile (unless its write just failed) and removes the monitor's files that
+// belong to no mode; the profile the screen shows afterwards is never removed. A mode whose
+// name cannot be a file name is logged once ("Failed to create profile. <name>", the name on
+// one line) and makes no file. A failed
 // VoCtrlGetMode or VoCtrlGetFlavor (for a sync-signal mode) ends the run with its
 // VoErrorException; a profile folder that cannot be made ends it with Poco::FileException. The
 // key-lock time-out is 120 during the run on monitors that can enable the sync signal, 0 after.
 void CreateMonitorProfiles(const std::string& serial, const std::string& product,
                            const lx::ColorModeSettings& settings, const lx::CalibrationModeResult& results);
 // Writes the mode's profile (CAL for "Calibration", STD otherwise); true when it was written.
+// Something other than a regular file at the path (a link, a FIFO) is refused: false, logged as
+// a failed profile. The profile is written whole or not at all (the old file then stays).
 bool CreateProfileFile(MonitorControl& control, const lx::ColorModeSettingsObject& mode, const lx::ProfileData& data,
                        const std::string& path);
 // The profile data of the mode: the stored one, or for a sync-signal mode one read from the
 // monitor. Throws std::out_of_range "Not found ProfileData at specified mode." or
 // std::runtime_error "Failed to get profile data from monitor.".
 lx::ProfileData GetModeProfileData(MonitorControl& control, unsigned index, const lx::CalibrationModeResult& results);
-// 0 applied, 2 no profile file for the current mode (also for a name that cannot be a file),
-// 1 failure. Also refreshes the current-colour-mode copy.
-int ApplyMonitorProfile(const std::string& serial, const std::string& product);
+// 0 applied, 2 no profile file for the current mode (also for a name that cannot be a file, or
+// a link in the file's place), 1 failure. Also refreshes the current-colour-mode copy. A path in
+// `unwritten` (a profile whose write just failed: what stands there is not what was asked for)
+// is neither applied nor copied: 1.
+int ApplyMonitorProfile(const std::string& serial, const std::string& product,
+                        const std::vector<std::string>& unwritten = {});
 // Applies, waits 1000 ms (MonitorWait) and applies once more when the first screen shows another
 // profile; 0 when the last apply succeeded, else 1.
 int ApplyAndVerifyProfile(const std::string& serial, const std::string& product, const std::string& path);

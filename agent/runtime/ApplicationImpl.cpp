@@ -7,17 +7,24 @@
 #include <cerrno>
 #include <chrono>
 #include <exception>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 #include <Poco/Exception.h>
 #include <Poco/Version.h>
 
+#include "device/AdjustmentData.h"
 #include "device/EnumerateMonitors.h"
+#include "device/MonitorProfiles.h"
 #include "exchange/SessionHolder.h"
 #include "runtime/ScreenManager.h"
 #include "lx/orvane/Logger.h"
 #include "base/AgentSettings.h"
 #include "base/DataFolder.h"
 #include "base/LogLine.h"
+#include "base/TextFile.h"
 #include "torve/Torve.h"
 #include "voctl.h"
 
@@ -36,6 +43,23 @@ public:
 private:
     ApplicationImpl& impl_;
 };
+
+// What a kill during a replacement left in the agent's own folders: the temporary files
+// "<name>.XXXXXX" of config.xml, of the adjustment-data backups and of the agent's profiles.
+void RemoveKillLeftovers(const AgentSettings& settings) {
+    std::vector<std::string> removed;
+    const auto sweep = [&](const std::string& folder, const std::function<bool(std::string_view)>& owns) {
+        for (std::string& path : RemoveTemporaryLeftovers(folder, owns)) removed.push_back(std::move(path));
+    };
+    const std::filesystem::path config(settings.ConfigFile.value);
+    const std::string configName = config.filename().string();
+    if (!configName.empty())
+        sweep(config.has_parent_path() ? config.parent_path().string() : std::string("."),
+              [&](std::string_view target) { return target == configName; });
+    sweep(settings.AdjustmentDataPath.value, device::IsAdjustmentDataFileName);
+    sweep(settings.ProfileDirectory.value, device::IsProfileFileName);
+    for (const std::string& path : removed) GetLogStream().trace() << "<Application> Remove file : " << path << std::endl;
+}
 
 }  // namespace
 
@@ -126,6 +150,7 @@ int ApplicationImpl::runLoop() {
     loopThread_.store(std::this_thread::get_id());
     LoopEnd end(*this);
     stopped.store(false);
+    RemoveKillLeftovers(settings);
 
     if (settings.EnableMonitorManagement.value) {
         EnumerateMonitors(true);

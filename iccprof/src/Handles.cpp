@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <vector>
 
 #include "Internal.h"
+#include "lx/WholeFile.h"
 
 namespace iccprof {
 namespace {
@@ -63,18 +63,18 @@ bool readFile(const char* path, std::vector<uint8_t>& out) {
     return ok;
 }
 
-// Serialises first; the file is opened and truncated only when the whole profile is ready.
+// Serialises first, then writes the whole profile to a new file beside the target and renames
+// it over the target (lx/WholeFile.h): a failed or interrupted save leaves the old file, or
+// none. A link at the target is replaced, never followed; a FIFO or a device is written where
+// it stands, opened without blocking. The new file gets the mode a plain create gives.
 IccProfError save(int handle, const char* path) {
     if (!path) return IccProfErrorFailed;
     return guard([&] {
         Profile& p = profileOf(handle);
         Profile::Image image;
         if (!p.serialise(image)) return IccProfErrorFailed;
-        std::FILE* f = std::fopen(path, "wb");
-        if (!f) return IccProfErrorFailed;
-        bool ok = std::fwrite(image.bytes.data(), 1, image.bytes.size(), f) == image.bytes.size();
-        if (std::fclose(f) != 0) ok = false;
-        if (!ok) return IccProfErrorFailed;
+        if (!lx::wholefile::Replace(path, image.bytes.data(), image.bytes.size(), lx::wholefile::Rules{}).ok())
+            return IccProfErrorFailed;
         p.commit(image);
         return IccProfNoError;
     });

@@ -78,6 +78,35 @@ TEST_F(ApplicationTest, ExitWithoutLoopEndsTheNextLoopBeforeAnyTick) {
     EXPECT_EQ(ticks.load(), 0);
 }
 
+TEST_F(ApplicationTest, TheLoopStartsByRemovingTheLeftoversOfAKillInTheAgentsFolders) {
+    Make([this] { return ++ticks < 1; });
+    Configure();
+    const std::filesystem::path data = root_ / "DORV" / "Lumivex Orvane";
+    const std::filesystem::path backups = data / "Adjustmentdata", icc = root_ / "icc";
+    const struct {
+        std::filesystem::path path;
+        bool removed;
+    } files[] = {
+        {data / "config.xml.Ab12Cd", true},
+        {backups / "PX330112345678Adjustmentdata3.Zz9Yy8", true},
+        {icc / "PX9999(99999999)_LX_sRGB.icc.q1W2e3", true},
+        {data / "config.xml", false},
+        {data / "Connection.xml.Ab12Cd", false},  // a file the agent writes in place
+        {data / "config.xml.tmp", false},
+        {backups / "PX330112345678Adjustmentdata3", false},
+        {icc / "PX9999(99999999)_LX_sRGB.icc", false},  // a monitor's profile: the prune's business
+        {icc / "other.icc.q1W2e3", false},              // another program's
+        {icc / "PX9999(99999999)_LX_sRGB.icc.q1W2e", false},
+    };
+    for (const auto& f : files) {
+        std::filesystem::create_directories(f.path.parent_path());
+        std::ofstream(f.path) << "x";
+    }
+    EXPECT_EQ(App().run(false), 0);
+    EXPECT_EQ(ticks.load(), 1);
+    for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(f.path), !f.removed) << f.path;
+}
+
 TEST_F(ApplicationTest, TickGivingFalseEndsTheLoop) {
     Make([this] { return ++ticks < 2; });
     Configure();

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <functional>
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,34 @@ protected:
         lxsim::Screen s;
         EXPECT_TRUE(lxsim::World::screen(id, &s));
         return s.profilePath;
+    }
+
+    // Runs `work` with the log in memory instead of the log file (so that a file-size limit on
+    // the run spares the log); the lines it wrote, each as "[Priority]\ttext".
+    std::vector<std::string> LinesInMemory(const std::function<void()>& work) const {
+        std::ostringstream text;
+        struct Restore {
+            const std::filesystem::path& file;
+            std::streambuf* saved;
+            ~Restore() {
+                lx::orvane::SetupLogger(file.string(), false, false);
+                lx::orvane::SetLogLevel("trace");
+                std::clog.rdbuf(saved);
+            }
+        };
+        {
+            const Restore restore{logFile_, std::clog.rdbuf(text.rdbuf())};
+            lx::orvane::SetupLogger("", false, true);
+            lx::orvane::SetLogLevel("trace");
+            work();
+        }
+        std::vector<std::string> lines;
+        std::istringstream in(text.str());
+        for (std::string line; std::getline(in, line);) {
+            const std::string::size_type bracket = line.find("\t[");
+            lines.push_back(bracket == std::string::npos ? line : line.substr(bracket + 1));
+        }
+        return lines;
     }
 
     std::filesystem::path folder_;

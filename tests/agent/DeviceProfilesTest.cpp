@@ -2,10 +2,14 @@
 // applies, copies and prunes, the sync-signal modes' data from the monitor's state, and the
 // path rules. Every profile written is opened by Little CMS.
 #include <lcms2.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <map>
 
 #include "DeviceProfilesFixture.h"
+#include "FileSizeLimit.h"
 #include "colour.h"
 #include "device/CalibrationTargets.h"
 #include "device/MonitorControl.h"
@@ -22,6 +26,15 @@ namespace {
 class MonitorProfiles : public lxtest::ProfilesTest {};
 
 const std::string kCurrentFile = "PX3301(12345678)_LX_CurrentColorMode.icc";
+
+ino_t InodeOf(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+size_t CountLines(const std::vector<std::string>& lines, const std::string& text) {
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), text));
+}
 
 std::string Description(const std::string& path) {
     cmsHPROFILE p = cmsOpenProfileFromFile(path.c_str(), "r");
@@ -96,6 +109,7 @@ TEST_F(MonitorProfiles, PruneKeepsTheModesTheCopyAndWhatIsInUse) {
     Touch(ModeFile("ADOBE RGB"));   // differs from a kept path only in letter case
     Touch(PathOf("XPX3301(12345678)_LX_x.icc"));  // another product's file
     Touch(PathOf("PX3301(87654321)_LX_x.icc"));   // another monitor's file
+    Touch(ModeFile("sRGB") + ".Ab12Cd");          // what a kill during a save leaves behind
     const std::vector<ModeRow> modes = {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB"},
                                          {"Standard", 2, "EBU"}, {"Standard", 3, "REC709", 1, false}};
     CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes));
@@ -107,6 +121,7 @@ TEST_F(MonitorProfiles, PruneKeepsTheModesTheCopyAndWhatIsInUse) {
     EXPECT_EQ(Files(), expected);
     EXPECT_TRUE(Logged("[Debug]\t<Profile> PX3301(12345678) No profile"));
     EXPECT_TRUE(Logged("[Trace]\t<Profile> Remove file : " + ModeFile("Old mode")));
+    EXPECT_TRUE(Logged("[Trace]\t<Profile> Remove file : " + ModeFile("sRGB") + ".Ab12Cd"));
 }
 
 TEST_F(MonitorProfiles, KeepListComparisonIgnoresAsciiCase) {
@@ -135,6 +150,98 @@ TEST_F(MonitorProfiles, RefusedProfileIsWarnedAndItsOldFileRemoved) {
     EXPECT_TRUE(Logged("[Warning]\t<Profile> Failed to create profile. <" + ModeFile("sRGB") + ">"));
     EXPECT_FALSE(fs::exists(ModeFile("sRGB")));
     EXPECT_TRUE(fs::exists(ModeFile("Adobe RGB")));
+}
+
+TEST_F(MonitorProfiles, AFullProfileFolderLeavesOldFilesWholeAndAppliesNothingUnwritten) {
+    const int screen = AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
+    const std::vector<ModeRow> modes = {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB"}};
+    CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes));
+    ASSERT_EQ(ScreenProfile(screen), ModeFile("Adobe RGB"));
+    std::map<std::string, std::pair<std::string, ino_t>> earlier;
+    for (const std::string& f : Files()) earlier[f] = {Read(PathOf(f)), InodeOf(PathOf(f))};
+    ASSERT_EQ(earlier.size(), 3u);
+
+    // No profile fits under the limit: every write of the run fails.
+    lxsim::World::clearJournal();
+    const std::vector<std::string> lines = LinesInMemory([&] {
+        lxtest::FileSizeLimit limit(256);
+        CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes));
+    });
+
+    for (const char* name : {"Adobe RGB", "sRGB"})
+        EXPECT_EQ(CountLines(lines, "[Warning]\t<Profile> Failed to create profile. <" + ModeFile(name) + ">"), 1u)
+            << name;
+    // The current mode's profile was not written: it is not applied, and the screen keeps the
+    // profile it shows, which stays in the folder.
+    EXPECT_TRUE(Calls("MiSetScreenProfile").empty());
+    EXPECT_EQ(ScreenProfile(screen), ModeFile("Adobe RGB"));
+    EXPECT_EQ(CountLines(lines, "[Error]\t<Profile> PX3301(12345678) Failed to apply profile (err:1) " +
+                                    ModeFile("Adobe RGB")),
+              1u);
+    // What is left is each name's earlier file, byte for byte and never rewritten; the old sRGB
+    // file, neither written now nor in use, is pruned; no temporary file stays.
+    EXPECT_EQ(Files(), (std::vector<std::string>{"PX3301(12345678)_LX_Adobe RGB.icc", kCurrentFile}));
+    for (const std::string& f : Files()) {
+        EXPECT_EQ(Read(PathOf(f)), earlier[f].first) << f;
+        EXPECT_EQ(InodeOf(PathOf(f)), earlier[f].second) << f;
+        EXPECT_EQ(lxtest::LcmsProblems(PathOf(f)), "") << f;
+    }
+}
+
+TEST_F(MonitorProfiles, ALinkOrAFifoAtAProfileNameIsRefusedAndNothingWaits) {
+    // The monitor is in sRGB; a link stands at Adobe RGB's name, FIFOs at EBU's and at the
+    // current-mode copy's.
+    const int screen = AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 1);
+    fs::create_directories(folder_);
+    const std::string outside = (root_ / "outside.icc").string();
+    Touch(outside);
+    ASSERT_EQ(symlink(outside.c_str(), ModeFile("Adobe RGB").c_str()), 0);
+    ASSERT_EQ(mkfifo(ModeFile("EBU").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(PathOf(kCurrentFile).c_str(), 0644), 0);
+    const std::vector<ModeRow> modes = {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB"}, {"Standard", 2, "EBU"}};
+    CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes));
+
+    for (const std::string& path : {ModeFile("Adobe RGB"), ModeFile("EBU"), PathOf(kCurrentFile)})
+        EXPECT_TRUE(Logged("[Warning]\t<Profile> Failed to create profile. <" + path + ">")) << path << LogText();
+    EXPECT_EQ(Read(outside), "old");
+    // sRGB is written and applied; the link, written by no one, goes with the prune; the FIFOs
+    // are left as they are.
+    EXPECT_EQ(ScreenProfile(screen), ModeFile("sRGB"));
+    EXPECT_EQ(lxtest::LcmsProblems(ModeFile("sRGB")), "");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"PX3301(12345678)_LX_CurrentColorMode.icc",
+                                                 "PX3301(12345678)_LX_EBU.icc", "PX3301(12345678)_LX_sRGB.icc"}));
+    struct stat st {};
+    ASSERT_EQ(lstat(ModeFile("EBU").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat(PathOf(kCurrentFile).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A link at the current mode's name is no profile of the agent's: nothing is applied.
+    fs::remove(ModeFile("sRGB"));
+    ASSERT_EQ(symlink(outside.c_str(), ModeFile("sRGB").c_str()), 0);
+    lxsim::World::clearJournal();
+    EXPECT_EQ(ApplyMonitorProfile(kSerial, kProduct), 2);
+    EXPECT_TRUE(Calls("MiSetScreenProfile").empty());
+}
+
+TEST_F(MonitorProfiles, AModeNameWithControlCharactersMakesNoFileAndOneLine) {
+    AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
+    const std::vector<ModeRow> modes = {{"Standard", 0, "Adobe RGB"},
+                                        {"Standard", 1, "p\r\nFORGED q"},
+                                        {"Standard", 2, "esc\x1b[2J"},
+                                        {"Standard", 3, "del\x7f"},
+                                        {"Standard", 4, "sRGB"}};
+    CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes));
+    // The other modes go on.
+    EXPECT_EQ(Files(), (std::vector<std::string>{"PX3301(12345678)_LX_Adobe RGB.icc", kCurrentFile,
+                                                 "PX3301(12345678)_LX_sRGB.icc"}));
+    const std::vector<std::string> lines = LogLines();
+    for (const char* shown : {"pFORGED q", "esc?[2J", "del?"})
+        EXPECT_EQ(CountLines(lines, std::string("[Warning]\t<Profile> Failed to create profile. <PX3301(12345678)_LX_") +
+                                        shown + ".icc>"),
+                  1u)
+            << shown << LogText();
+    for (const std::string& line : lines) EXPECT_FALSE(line.starts_with("FORGED")) << line;
 }
 
 TEST_F(MonitorProfiles, NamesThatCannotBeFilesMakeNoneAnywhere) {
@@ -346,7 +453,8 @@ TEST_F(SyncSignalProfiles, ASyncSignalModeNotInUseGetsNoFileAndLosesItsOldOne) {
     };
     const std::vector<Case> cases = {
         {"another mode is current", 0, 5, false, false},
-        {"current, but another flavour", 1, 1, false, false},
+        // The mode is current: its file is applied and, as the screen's profile, stays.
+        {"current, but another flavour", 1, 1, false, true},
         {"another mode is current and the file is on the screen", 0, 5, true, true},
     };
     for (const Case& c : cases) {

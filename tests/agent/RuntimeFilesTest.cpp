@@ -1,8 +1,12 @@
 // The data folder, Connection.xml and config.xml on real files.
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +14,9 @@
 #include "lx/orvane/AgentFiles.h"
 #include "base/ConnectionFiles.h"
 #include "base/DataFolder.h"
+#include "base/TextFile.h"
+#include "device/AdjustmentData.h"
+#include "device/MonitorProfiles.h"
 
 namespace fs = std::filesystem;
 using namespace lx::orvane;
@@ -211,4 +218,67 @@ TEST_F(RuntimeFiles, WriteConfigFileReplacesTheFileWhole) {
     EXPECT_FALSE(WriteConfigFile(record, "/dev/full"));
     EXPECT_FALSE(WriteConfigFile(record, (root_ / "missing" / "config.xml").string()));
     EXPECT_NE(LogText().find("[Error]\t<Config> Cannot create file: "), std::string::npos) << LogText();
+}
+
+// What a kill during a replacement leaves is "<target>.XXXXXX"; only such a regular file of an
+// owned target goes.
+TEST_F(RuntimeFiles, KillLeftoversAreKnownByTheirTargetAndNothingElseGoes) {
+    const fs::path folder = root_ / "sweep";
+    fs::create_directories(folder);
+    const struct {
+        const char* name;
+        bool removed;
+    } cases[] = {
+        {"config.xml.Ab12Cd", true},   {"config.xml.zzzzzz", true},
+        {"config.xml.Ab12C", false},   // five characters
+        {"config.xml.Ab12Cde", false},  // seven
+        {"config.xml.Ab-2Cd", false},  // not mkstemp's alphabet
+        {"config.xml", false},         // the file itself
+        {"other.xml.Ab12Cd", false},   // a target not owned
+        {"xconfig.xml.Ab12Cd", false},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        Write("sweep/" + std::string(c.name), "x");
+        if (c.removed) expected.push_back((folder / c.name).string());
+    }
+    fs::create_directory(folder / "config.xml.Folder");  // a folder and a link of the form stay
+    ASSERT_EQ(symlink((folder / "config.xml").c_str(), (folder / "config.xml.Linked").c_str()), 0);
+
+    std::vector<std::string> removed =
+        RemoveTemporaryLeftovers(folder.string(), [](std::string_view target) { return target == "config.xml"; });
+    std::sort(removed.begin(), removed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removed, expected);
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(folder / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_directory(folder / "config.xml.Folder"));
+    EXPECT_TRUE(fs::is_symlink(folder / "config.xml.Linked"));
+    EXPECT_TRUE(RemoveTemporaryLeftovers((root_ / "none").string(), [](std::string_view) { return true; }).empty());
+}
+
+TEST_F(RuntimeFiles, TheAgentsOwnFileNames) {
+    const struct {
+        const char* name;
+        bool profile;
+        bool backup;
+    } cases[] = {
+        {"PX3301(12345678)_LX_sRGB.icc", true, false},
+        {"PX3301(12345678)_LX_.icc", true, false},  // an empty mode name
+        {"PX3301(12345678)_LX_CurrentColorMode.icc", true, false},
+        {"(12345678)_LX_sRGB.icc", false, false},   // no product
+        {"PX3301(12345678)_LX_sRGB.ICC", false, false},
+        {"PX3301_LX_sRGB.icc", false, false},
+        {"PX3301(12345678)_LX_sRGB.icc.bak", false, false},
+        {"sRGB.icc", false, false},
+        {"PX330112345678Adjustmentdata0", false, true},
+        {"PX330112345678Adjustmentdata10", false, true},
+        {"Adjustmentdata0", false, false},  // no monitor
+        {"PX330112345678Adjustmentdata", false, false},
+        {"PX330112345678Adjustmentdata123", false, false},
+        {"PX330112345678Adjustmentdata1x", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(device::IsProfileFileName(c.name), c.profile) << c.name;
+        EXPECT_EQ(device::IsAdjustmentDataFileName(c.name), c.backup) << c.name;
+    }
 }

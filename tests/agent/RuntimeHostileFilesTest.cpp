@@ -13,6 +13,7 @@
 #include <Poco/Exception.h>
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include "RuntimeFixture.h"
 #include "lx/orvane/AgentFiles.h"
 #include "base/AgentSettings.h"
@@ -111,24 +112,7 @@ TEST_F(RuntimeHostileFiles, EveryLoaderTakesAPlantedFileForABrokenOne) {
 
 // A file-size limit stands for a full disk: the write fails past the point where the old code
 // had already truncated the file.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    sighandler_t oldHandler_;
-};
+using lxtest::FileSizeLimit;
 
 TEST_F(RuntimeHostileFiles, AWriteCutShortLeavesTheOldTextNeverAnEmptyFile) {
     ConfigRecord record;

@@ -5,6 +5,7 @@
 // objects and the simulator. The in-process simulator keeps no call journal afterwards.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,34 @@ inline std::string StoreBytes(lxsim::Preset preset, const std::string& serial, c
     for (const std::vector<uint8_t>& block : m.store.blocks) bytes.append(block.begin(), block.end());
     lxsim::World::reset();
     return bytes;
+}
+
+// A simulated world (an LX_SIM_CONFIG document) of a G5 (PX3301, 10000001) and a V5 (PX3306,
+// 20000002) whose stores hold the document, each on a screen of its own; the store files go
+// into `root`. "" when a store cannot be made.
+inline std::string StoredG5AndV5World(const std::filesystem::path& root) {
+    const struct {
+        lxsim::Preset preset;
+        const char* serial;
+        const char* product;
+        const char* file;
+    } monitors[] = {{lxsim::Preset::SelfCalibrationG5, "10000001", "PX3301", "g5.bin"},
+                    {lxsim::Preset::SelfCalibrationV5, "20000002", "PX3306", "v5.bin"}};
+    std::string world = "<LxSim>\n", screens;
+    int x = 0;
+    for (const auto& m : monitors) {
+        const std::string bytes = StoreBytes(m.preset, m.serial, m.product, root / "scratch");
+        if (bytes.empty()) return "";
+        std::ofstream(root / m.file, std::ios::binary) << bytes;
+        world += std::string("  <Monitor preset=\"") + (m.preset == lxsim::Preset::SelfCalibrationG5 ? "SelfCalibrationG5"
+                                                                                                 : "SelfCalibrationV5") +
+                 "\" serial=\"" + m.serial + "\" product=\"" + m.product + "\">\n    <StoreBlocks file=\"" +
+                 (root / m.file).string() + "\"/>\n  </Monitor>\n";
+        screens += std::string("  <Screen monitorSerial=\"") + m.serial + "\" monitorProduct=\"" + m.product +
+                   "\" x=\"" + std::to_string(x) + "\" y=\"0\" width=\"1920\" height=\"1080\"/>\n";
+        x += 1920;
+    }
+    return world + screens + "</LxSim>\n";
 }
 
 }  // namespace lxtest

@@ -1,12 +1,41 @@
 // Handles, opening, reading from memory, serialising, saving and the tag directory.
-#include <functional>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FileSizeLimit.h"
 #include "IccTest.h"
 #include "TempDir.h"
+#include "lx/WholeFile.h"
 
 using namespace icctest;
 
 class Lifecycle : public IccTest {};
+
+namespace {
+
+// The names in the folder, sorted.
+std::vector<std::string> Names(const lxtest::TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct stat LinkStatus(const std::string& path) {
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st;
+}
+
+}  // namespace
 
 TEST_F(Lifecycle, HandlesCountFromOneAndRestartAfterAllClose) {
     lxtest::TempDir dir("icc");
@@ -105,6 +134,103 @@ TEST_F(Lifecycle, SaveKeepsAnExistingFileWhenTheProfileCannotBeWritten) {
     int again = 0;
     EXPECT_EQ(IccProfOpenUTF8(path.c_str(), &again), IccProfNoError);
     EXPECT_EQ(IccProfOpen(dir.str().c_str(), &again), IccProfErrorFailed);  // a folder
+}
+
+TEST_F(Lifecycle, SaveReplacesTheFileWholeWithTheModeOfAPlainCreate) {
+    lxtest::TempDir dir("icc");
+    const std::string path = (dir / "p.icc").string();
+    WriteFile(path, {1, 2, 3, 4});
+    const ino_t before = LinkStatus(path).st_ino;
+    int h = NewProfile();
+    ASSERT_EQ(IccProfSetVCGTTagLiner(h), IccProfNoError);
+    const struct {
+        mode_t umask;
+        mode_t mode;
+    } cases[] = {{022, 0644}, {077, 0600}, {0, 0666}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.umask);
+        const mode_t saved = umask(c.umask);
+        const IccProfError result = IccProfSave(h, path.c_str());
+        umask(saved);
+        ASSERT_EQ(result, IccProfNoError);
+        EXPECT_EQ(ReadFile(path), BytesOf(h));
+        EXPECT_EQ(LinkStatus(path).st_mode & 07777, c.mode);
+    }
+    EXPECT_NE(LinkStatus(path).st_ino, before);           // a new file renamed over the old one
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"p.icc"});  // no temporary file left behind
+}
+
+TEST_F(Lifecycle, ASaveThatFailsOrIsKilledMidwayLeavesTheOldProfile) {
+    lxtest::TempDir dir("icc");
+    const std::string path = (dir / "p.icc").string();
+    int old = NewProfile();
+    ASSERT_EQ(IccProfV2SetDESCtag(old, "old"), IccProfNoError);
+    ASSERT_EQ(IccProfSave(old, path.c_str()), IccProfNoError);
+    const std::vector<uint8_t> oldBytes = ReadFile(path);
+    ASSERT_LT(oldBytes.size(), 1024u);
+    int h = NewProfile();
+    ASSERT_EQ(IccProfSetVCGTTagLiner(h), IccProfNoError);  // more than 1024 bytes in file form
+    const std::string fresh = (dir / "fresh.icc").string();
+
+    // A full disk: the save fails, the old profile stays, no new or temporary file is left.
+    {
+        lxtest::FileSizeLimit limit(1024);
+        EXPECT_EQ(IccProfSave(h, path.c_str()), IccProfErrorFailed);
+        EXPECT_EQ(IccProfSave(h, fresh.c_str()), IccProfErrorFailed);
+    }
+    EXPECT_EQ(ReadFile(path), oldBytes);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"p.icc"});
+
+    // A kill in the middle of the write, after the new file was opened: the old profile stays;
+    // the cut file is the temporary one, named for its owner to recognise.
+    EXPECT_EQ(lxtest::RunKilledPastFileSize(1024, [&] { IccProfSave(h, path.c_str()); }), 1000 + SIGXFSZ);
+    EXPECT_EQ(ReadFile(path), oldBytes);
+    const std::vector<std::string> names = Names(dir);
+    ASSERT_EQ(names.size(), 2u);
+    std::string_view target;
+    EXPECT_TRUE(lx::wholefile::IsTemporaryName(names[1], &target)) << names[1];
+    EXPECT_EQ(target, "p.icc");
+}
+
+TEST_F(Lifecycle, SaveReplacesALinkAndNeverWaitsForAFifo) {
+    lxtest::TempDir dir("icc");
+    int h = NewProfile();
+    ASSERT_EQ(IccProfSetVCGTTagLiner(h), IccProfNoError);
+    const std::vector<uint8_t> bytes = BytesOf(h);
+
+    // A link, to a file and to nothing: replaced by the profile, what it named is untouched.
+    const std::string outside = (dir / "outside.icc").string();
+    WriteFile(outside, {9, 9, 9});
+    for (const std::string& named : {outside, (dir / "nothing.icc").string()}) {
+        SCOPED_TRACE(named);
+        const std::string link = (dir / "link.icc").string();
+        std::filesystem::remove(link);
+        ASSERT_EQ(symlink(named.c_str(), link.c_str()), 0);
+        ASSERT_EQ(IccProfSave(h, link.c_str()), IccProfNoError);
+        EXPECT_TRUE(S_ISREG(LinkStatus(link).st_mode));
+        EXPECT_EQ(ReadFile(link), bytes);
+    }
+    EXPECT_EQ(ReadFile(outside), (std::vector<uint8_t>{9, 9, 9}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "nothing.icc"));
+
+    // A FIFO is written where it stands, and only when someone reads it: without a reader the
+    // save fails at once.
+    const std::string fifo = (dir / "fifo.icc").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_EQ(IccProfSave(h, fifo.c_str()), IccProfErrorFailed);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(IccProfSave(h, fifo.c_str()), IccProfNoError);
+    std::vector<uint8_t> received(bytes.size() + 16);
+    EXPECT_EQ(read(reader, received.data(), received.size()), static_cast<ssize_t>(bytes.size()));
+    received.resize(bytes.size());
+    EXPECT_EQ(received, bytes);
+    close(reader);
+    EXPECT_TRUE(S_ISFIFO(LinkStatus(fifo).st_mode));
+
+    // A folder is no profile.
+    EXPECT_EQ(IccProfSave(h, dir.str().c_str()), IccProfErrorFailed);
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"fifo.icc", "link.icc", "outside.icc"}));
 }
 
 TEST_F(Lifecycle, TagDirectoryQueries) {

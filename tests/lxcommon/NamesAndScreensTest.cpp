@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include "IccProf.h"
 #include "ProfileReaders.h"
 #include "ProfileTexts.h"
@@ -256,6 +258,31 @@ TEST_F(ScreenProfiles, CopiesKeepTheTagsAndTakeTheReadersDescription) {
     EXPECT_EQ(CopyICCProfile(nullptr, "x", "x"), 0);
     EXPECT_EQ(HasA2B0TagOrB2A0Tag((dir / "none.icc").c_str()), 0);
     EXPECT_EQ(HasA2B0TagOrB2A0Tag(Profile("plain.icc", 2.2).c_str()), 0);
+}
+
+TEST_F(ScreenProfiles, ACopyIsWholeOrTheDestinationStaysAsItWas) {
+    const auto Slurp = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string source = Profile("src.icc", 4.2);
+    const std::string copy = Profile("copy.icc", 2.2);
+    const std::string before = Slurp(copy);
+    {
+        lxtest::FileSizeLimit limit(256);
+        EXPECT_EQ(CopyICCProfile(source.c_str(), copy.c_str(), "New name"), 0);
+    }
+    EXPECT_EQ(Slurp(copy), before);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"copy.icc", "src.icc"}));
+
+    // The copy has the mode a plain create gives.
+    const mode_t saved = umask(027);
+    EXPECT_EQ(CopyICCProfile(source.c_str(), copy.c_str(), "New name"), 1);
+    umask(saved);
+    EXPECT_EQ(lxtest::LcmsProblems(copy), "");
+    EXPECT_EQ(fs::status(copy).permissions(), fs::perms(0640));
 }
 
 TEST(LibrarySymbols, OnlyTheFourteenExports) {

@@ -3,12 +3,15 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include "IccProf.h"
 #include "ProfileReaders.h"
 #include "ProfileTexts.h"
@@ -372,4 +375,21 @@ TEST_F(ProfileCreation, RefusedSaveReportsTheLibrarysCode) {
     EXPECT_EQ(Create(Mode::STD, p, Display{}.Text(), Policy("2.2", "Gamma value"), Parameters(), 0), 1);
     EXPECT_FALSE(fs::exists(p));
     EXPECT_EQ(CreateICCProfileForSTD(nullptr, nullptr, nullptr, nullptr, 0), 5);
+
+    // A full disk (a file-size limit) leaves the earlier profile of the name, and nothing else.
+    const std::string earlier = (dir / "earlier.icc").string();
+    ASSERT_EQ(Create(Mode::STD, earlier, Display{}.Text(), Policy("2.2", "Gamma value"), Parameters(), 0), 0);
+    const auto Slurp = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string bytes = Slurp(earlier);
+    {
+        lxtest::FileSizeLimit limit(256);
+        EXPECT_EQ(Create(Mode::STD, earlier, Display{}.Text(), Policy("2.2", "Gamma value"), Parameters(), 0), 1);
+    }
+    EXPECT_EQ(Slurp(earlier), bytes);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"earlier.icc"});
 }
