@@ -140,7 +140,6 @@ TEST_F(Lifecycle, SaveReplacesTheFileWholeWithTheModeOfAPlainCreate) {
     lxtest::TempDir dir("icc");
     const std::string path = (dir / "p.icc").string();
     WriteFile(path, {1, 2, 3, 4});
-    const ino_t before = LinkStatus(path).st_ino;
     int h = NewProfile();
     ASSERT_EQ(IccProfSetVCGTTagLiner(h), IccProfNoError);
     const struct {
@@ -149,14 +148,20 @@ TEST_F(Lifecycle, SaveReplacesTheFileWholeWithTheModeOfAPlainCreate) {
     } cases[] = {{022, 0644}, {077, 0600}, {0, 0666}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.umask);
+        // The file being replaced stays open, so its inode cannot be handed to the new one.
+        const int previous = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(previous, 0);
+        struct stat held {};
+        ASSERT_EQ(::fstat(previous, &held), 0);
         const mode_t saved = umask(c.umask);
         const IccProfError result = IccProfSave(h, path.c_str());
         umask(saved);
+        ::close(previous);
         ASSERT_EQ(result, IccProfNoError);
         EXPECT_EQ(ReadFile(path), BytesOf(h));
         EXPECT_EQ(LinkStatus(path).st_mode & 07777, c.mode);
+        EXPECT_NE(LinkStatus(path).st_ino, held.st_ino);  // a new file renamed over the old one
     }
-    EXPECT_NE(LinkStatus(path).st_ino, before);           // a new file renamed over the old one
     EXPECT_EQ(Names(dir), std::vector<std::string>{"p.icc"});  // no temporary file left behind
 }
 
