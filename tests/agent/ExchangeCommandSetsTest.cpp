@@ -10,6 +10,7 @@
 #include <Poco/Process.h>
 
 #include "CommandSetsFixture.h"
+#include "StrictXml.h"
 #include "device/EnumerateMonitors.h"
 #include "device/MonitorControl.h"
 #include "exchange/CommandSetTasks.h"
@@ -50,6 +51,31 @@ TEST_F(ExchangeCommandSets, AssetInformationAndUploadGoInOneReportInRankOrder) {
                                   element + "\n"}));
     EXPECT_TRUE(Logged("[Information]\t<AssetInfo> PX3301(10000001) Command succeed."));
     EXPECT_TRUE(Logged("[Information]\t<UploadMonitorInfo> PX3301(10000001) Command succeed."));
+}
+
+TEST_F(ExchangeCommandSets, AssetInformationWithControlBytesIsStoredAndSentAsXmlThatParses) {
+    Store(kG5, "PX3301", kHead + "<AssetInfo/>" + kTail);
+    NotificationLog notes;
+    auto reply = SetReply("CommandSetB", kG5, "PX3301",
+                          {Record("2", "A-1", lxtest::server::AssetInfoXml({"Room\x1B[31m 4", "a\x01" "b\x7F", "\xFF"})),
+                           Record("3", "U-1")});
+    ASSERT_EQ(reply->RemoteCommand.Responses.front()->AssetInfo.value.Asset1.value, "Room\x1B[31m 4");
+    EXPECT_TRUE(RunB(*reply));
+
+    const std::string stored = Stored(kG5, "PX3301");
+    EXPECT_TRUE(WellFormedXml(stored)) << stored;
+    EXPECT_NE(stored.find("<Asset1>Room?[31m 4</Asset1>"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("<Asset2>a?b\x7F</Asset2>"), std::string::npos) << stored;
+    const auto reports = Reports("CommandSetB");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(WellFormedXml(reports[0].param)) << reports[0].param;
+    EXPECT_EQ(reports[0].text("Monitor/MonitorStore/MonitorInfo/AssetInfo/Asset1"), "Room?[31m 4");
+    EXPECT_EQ(reports[0].text("Monitor/MonitorStore/MonitorInfo/AssetInfo/Asset3"), "?");
+    EXPECT_EQ(Summary(reports[0].resultRecords()), (std::vector<std::string>{"2/A-1=0", "3/U-1=0"}));
+    ASSERT_EQ(notes.seen.size(), 2u);
+    const std::string prefix = "AssetInfoChangeNotification 10000001 ";
+    ASSERT_EQ(notes.seen[1].rfind(prefix, 0), 0u);
+    EXPECT_TRUE(WellFormedXml(notes.seen[1].substr(prefix.size()))) << notes.seen[1];
 }
 
 TEST_F(ExchangeCommandSets, UploadResultsTellWhatTheReportCouldNotCarry) {
