@@ -71,10 +71,6 @@ api::ClientReportRequest ReportFor(int32_t type, const api::ClientReportResponse
     return api::ClientReportRequest(type, first.MonitorSerial.value, first.MonitorProduct.value, host);
 }
 
-std::string MonitorName(const api::ClientReportRequest& request) {
-    return Poco::format("%s(%s)", request.monitor().MonitorProduct.value, request.monitor().MonitorSerial.value);
-}
-
 // What a set-B report says of the uploads: the monitor data could not be gathered (status), the
 // monitor is off, or there is no monitor information to upload.
 void JudgeUploads(api::ClientReportRequest& request, int status) {
@@ -83,7 +79,7 @@ void JudgeUploads(api::ClientReportRequest& request, int status) {
     const std::string& product = monitor.MonitorProduct.value;
     for (data::RemoteCommand::Request* upload : monitor.RemoteCommand.GetRequestsByCommand(data::kCommandUploadMonitorInfo)) {
         if (VoSucceeded(status)) {
-            GetLogStream().information() << api::kTagUploadMonitorInfo << MonitorName(request) << " Command succeed."
+            GetLogStream().information() << api::kTagUploadMonitorInfo << MonitorName(serial, product) << " Command succeed."
                                          << std::endl;
         } else {
             upload->CommandResult.Set(api::kCommandResultFailure);
@@ -93,7 +89,7 @@ void JudgeUploads(api::ClientReportRequest& request, int status) {
             int power = 0;
             VoCtrlGetPower(serial.c_str(), product.c_str(), &power);
             if (power == 0) upload->AddParameter("LXNetError", api::kAgentErrorMonitorOff);
-            GetLogStream().error() << api::kTagUploadMonitorInfo << MonitorName(request) << " Command failed."
+            GetLogStream().error() << api::kTagUploadMonitorInfo << MonitorName(serial, product) << " Command failed."
                                    << std::endl;
         }
         if (monitor.MonitorStore.value.empty()) {

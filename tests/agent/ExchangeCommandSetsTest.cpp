@@ -1,5 +1,6 @@
 // Command sets A and B and the asset-information, upload and self-calibration-status commands,
 // over simulated monitors of every class and the real local server.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -344,6 +345,44 @@ TEST_F(ExchangeCommandSets, AChainedSetForAMonitorHeldElsewhereIsLeftAlone) {
     holder.wait();
     EXPECT_EQ(Reports("CommandSetB").size(), 0u);
     EXPECT_TRUE(Logged("[Warning]\t<MonitorInfoTask> PX3301(10000001) Commands for another monitor ignored."));
+}
+
+TEST_F(ExchangeCommandSets, ASetForAMonitorThatIsNotConnectedIsIgnoredInOneLineWithoutALock) {
+    const std::filesystem::path locks = root_ / "lock";
+    const auto lockFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(locks)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    struct Case {
+        const char* name;
+        std::string serial;
+        std::string product;
+        std::string line;
+    } cases[] = {
+        {"an unknown serial", "99999999", "PX3301",
+         "[Warning]\t<MonitorInfoTask> PX3301(99999999) Commands for another monitor ignored."},
+        {"a known serial under another product", kG5, "PX3306",
+         "[Warning]\t<MonitorInfoTask> PX3306(10000001) Commands for another monitor ignored."},
+        {"a serial holding CR, LF and a tab", "9\r\n2025-01-01 00:00:00.000+01:00\t[Error]\tFORGED", "PX3301",
+         "[Warning]\t<MonitorInfoTask> PX3301(92025-01-01 00:00:00.000+01:00?[Error]?FORGED) Commands for another "
+         "monitor ignored."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.recorder().clear();
+        const std::vector<std::string> locksBefore = lockFiles();
+        const std::size_t linesBefore = LogLines().size();
+        auto reply = SetReply("CommandSetB", c.serial, c.product, {Record("3", "U-1")});
+        // The monitor report's own monitor is held; the set names another one.
+        EXPECT_NO_THROW(lx::orvane::task::RunCommandSetUnderLock(*reply, kV5, "PX3306", lx::orvane::GatherHostFacts()));
+        EXPECT_EQ(server_.recorder().size(), 0u);
+        EXPECT_EQ(lockFiles(), locksBefore);
+        const std::vector<std::string> lines = LogLines();
+        ASSERT_EQ(lines.size(), linesBefore + 1) << LogText();
+        EXPECT_EQ(lines.back(), c.line);
+    }
 }
 
 // ---- Through the report of a tick ----
