@@ -6,6 +6,7 @@
 #include <Poco/Exception.h>
 #include <Poco/Format.h>
 
+#include "base/ExitRequest.h"
 #include "device/MonitorControl.h"
 #include "exchange/ClientReportRequest.h"
 #include "exchange/CommandFactory.h"
@@ -46,9 +47,14 @@ std::vector<Entry> MakeCommands(api::ClientReportResponse& reply, MakeCommand ma
     return entries;
 }
 
-// Phase 2: each command runs; a result with a command number goes into the report.
-void ExecuteCommands(std::vector<Entry>& entries, api::ClientReportRequest& request) {
+// Phase 2: each command runs; a result with a command number goes into the report. The exit
+// request is looked at before each command: once it is raised no further command starts. Gives
+// how many of the entries were taken (all of them unless the exit came first).
+std::size_t ExecuteCommands(std::vector<Entry>& entries, api::ClientReportRequest& request, const ExitRequest& exit) {
+    std::size_t taken = 0;
     for (Entry& entry : entries) {
+        if (exit.load()) break;
+        ++taken;
         api::ClientReportCommand& command = *entry.command;
         if (!Matches(command)) continue;
         if (command.execute() && command.hasReport() && command.report->Command.value != 0)
@@ -56,6 +62,24 @@ void ExecuteCommands(std::vector<Entry>& entries, api::ClientReportRequest& requ
         else
             entry.result = command.report.get();
     }
+    return taken;
+}
+
+// A set that the exit ended: not a failure of the exchange, but the set did not go through.
+class SetStopped : public Poco::Exception {
+public:
+    SetStopped(std::size_t taken, std::size_t all)
+        : Poco::Exception(Poco::format("Stopped after %z of %z commands: the agent exits.", taken, all)) {}
+};
+
+// The end of a set's task: a stop as an information line, any other failure as an error line;
+// both raise the failed flag.
+void RecordFailure(TaskBase& task, const char* tag, const Poco::Exception& failure) {
+    if (dynamic_cast<const SetStopped*>(&failure))
+        GetLogStream().information() << tag << failure.message() << std::endl;
+    else
+        GetLogStream().error() << tag << FailureMessage(failure) << std::endl;
+    task.failed.Set(true);
 }
 
 // Phase 3: the commands whose results the server accepted.
@@ -105,7 +129,9 @@ bool CommandSetATask::run() {
     try {
         std::vector<Entry> entries = MakeCommands(*reply, api::CreateCommandSetACommand);
         api::ClientReportRequest request = ReportFor(api::ClientReportRequest::kCommandSetA, *reply, host);
-        ExecuteCommands(entries, request);
+        const std::size_t taken = ExecuteCommands(entries, request, ExitRequested);
+        // Set A prepares nothing, so a stop only leaves the report unsent.
+        if (ExitRequested.load()) throw SetStopped(taken, entries.size());
         request.collectMonitorData();
         const ReceivedReply body = Exchange(request);
         RequireCommand(body, "ClientReport");
@@ -117,8 +143,7 @@ bool CommandSetATask::run() {
         if (next.ReplyType.value == api::ClientReportResponse::kTypeCommandSetB && next.hasCommands())
             RunCommandSetUnderLock(next, request.monitor().MonitorSerial.value, request.monitor().MonitorProduct.value, host);
     } catch (const Poco::Exception& e) {
-        GetLogStream().error() << api::kTagCommandSetATask << FailureMessage(e) << std::endl;
-        failed.Set(true);
+        RecordFailure(*this, api::kTagCommandSetATask, e);
     }
     return true;
 }
@@ -128,25 +153,32 @@ bool CommandSetBTask::run() {
     try {
         entries = MakeCommands(*reply, api::CreateClientReportCommand);
         api::ClientReportRequest request = ReportFor(api::ClientReportRequest::kCommandSetB, *reply, host);
-        ExecuteCommands(entries, request);
+        const std::size_t taken = ExecuteCommands(entries, request, ExitRequested);
+        // A stop takes the way of a failed exchange: what the commands prepared is cancelled.
+        if (ExitRequested.load()) {
+            cancelCommands(taken);
+            throw SetStopped(taken, entries.size());
+        }
         JudgeUploads(request, request.collectMonitorData());
         ReceivedReply body;
         try {
             body = Exchange(request);
         } catch (const Poco::Exception&) {
             cancelAllCommands();
+            if (ExitRequested.load()) throw SetStopped(taken, entries.size());
             throw;
         }
         if (api::GetResponseCommandName(body.document) != "ClientReport") {
             cancelAllCommands();
+            // The exit cut the exchange short: the empty reply is the stop's, not the server's.
+            if (ExitRequested.load()) throw SetStopped(taken, entries.size());
             RequireCommand(body, "ClientReport");
         }
         api::ClientReportResponse next;
         next.parse(body.document);
         ReportAccepted(entries);
     } catch (const Poco::Exception& e) {
-        GetLogStream().error() << api::kTagCommandSetBTask << FailureMessage(e) << std::endl;
-        failed.Set(true);
+        RecordFailure(*this, api::kTagCommandSetBTask, e);
     }
     for (Entry& entry : entries) {
         try {
@@ -159,8 +191,12 @@ bool CommandSetBTask::run() {
     return true;
 }
 
-void CommandSetBTask::cancelAllCommands() {
-    for (const auto& record : reply->RemoteCommand.Responses) {
+void CommandSetBTask::cancelAllCommands() { cancelCommands(reply->RemoteCommand.Responses.size()); }
+
+void CommandSetBTask::cancelCommands(std::size_t count) {
+    const auto& records = reply->RemoteCommand.Responses;
+    for (std::size_t i = 0; i < count && i < records.size(); ++i) {
+        const auto& record = records[i];
         record->Command.Set(data::kCommandCancel);
         std::unique_ptr<api::ClientReportCommand> cancel = api::CreateClientReportCommand(reply, record.get());
         // One cancel that fails leaves the others to run.

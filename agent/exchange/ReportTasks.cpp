@@ -23,6 +23,7 @@
 #include "lx/orvane/Logger.h"
 #include "base/AgentSettings.h"
 #include "base/ConnectionFiles.h"
+#include "base/ExitRequest.h"
 #include "base/LogLine.h"
 #include "voctl.h"
 
@@ -196,6 +197,8 @@ bool ClientReportTask::run() {
         bool allGood = true;
         const auto monitors = EnumerateMonitors(GetAgentSettings().EnableMonitorManagement.value);
         for (const auto& [serial, product] : monitors) {
+            // The agent exits: the monitors left are not reported.
+            if (ExitRequested.load()) break;
             device::MonitorLockGuard lock(serial, product);
             if (!lock.lock()) continue;
             const std::string name = MonitorName(serial, product);
