@@ -1,5 +1,6 @@
 #include "exchange/CommandSetTasks.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -123,6 +124,27 @@ void JudgeUploads(api::ClientReportRequest& request, int status) {
     }
 }
 
+// The set's report exchange. A failed exchange, or a reply that is not a "ClientReport" reply,
+// first runs `failed` (set B's cancels); when the exit request cut the exchange short, the empty
+// reply is the stop's, not the server's, and the set ends as stopped.
+ReceivedReply ReportExchange(api::ClientReportRequest& request, const ExitRequest& exit, std::size_t taken,
+                             std::size_t all, const std::function<void()>& failed) {
+    ReceivedReply body;
+    try {
+        body = Exchange(request);
+    } catch (const Poco::Exception&) {
+        failed();
+        if (exit.load()) throw SetStopped(taken, all);
+        throw;
+    }
+    if (api::GetResponseCommandName(body.document) != "ClientReport") {
+        failed();
+        if (exit.load()) throw SetStopped(taken, all);
+        RequireCommand(body, "ClientReport");
+    }
+    return body;
+}
+
 }  // namespace
 
 bool CommandSetATask::run() {
@@ -133,8 +155,7 @@ bool CommandSetATask::run() {
         // Set A prepares nothing, so a stop only leaves the report unsent.
         if (ExitRequested.load()) throw SetStopped(taken, entries.size());
         request.collectMonitorData();
-        const ReceivedReply body = Exchange(request);
-        RequireCommand(body, "ClientReport");
+        const ReceivedReply body = ReportExchange(request, ExitRequested, taken, entries.size(), [] {});
         api::ClientReportResponse next;
         next.parse(body.document);
         ReportAccepted(entries);
@@ -160,20 +181,8 @@ bool CommandSetBTask::run() {
             throw SetStopped(taken, entries.size());
         }
         JudgeUploads(request, request.collectMonitorData());
-        ReceivedReply body;
-        try {
-            body = Exchange(request);
-        } catch (const Poco::Exception&) {
-            cancelAllCommands();
-            if (ExitRequested.load()) throw SetStopped(taken, entries.size());
-            throw;
-        }
-        if (api::GetResponseCommandName(body.document) != "ClientReport") {
-            cancelAllCommands();
-            // The exit cut the exchange short: the empty reply is the stop's, not the server's.
-            if (ExitRequested.load()) throw SetStopped(taken, entries.size());
-            RequireCommand(body, "ClientReport");
-        }
+        const ReceivedReply body =
+            ReportExchange(request, ExitRequested, taken, entries.size(), [this] { cancelAllCommands(); });
         api::ClientReportResponse next;
         next.parse(body.document);
         ReportAccepted(entries);
