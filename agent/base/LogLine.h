@@ -17,6 +17,10 @@ std::string AddThreadIdPrefix(const std::string& text, bool strip = false);
 // DEL written as '?', so that the text can neither split the line nor imitate another.
 std::string OneLineText(const std::string& text);
 
+// A monitor as log lines name it: "product(serial)", each part through OneLineText, so that a
+// monitor named by the server cannot split or forge a line.
+std::string MonitorName(const std::string& serial, const std::string& product);
+
 // The message of a caught failure as a log line shows it: the bare message for a failure the
 // agent raised itself, the exception's name and message for any other POCO failure.
 std::string FailureMessage(const Poco::Exception& failure);

@@ -222,6 +222,10 @@ std::string OneLineText(const std::string& text) {
     return line;
 }
 
+std::string MonitorName(const std::string& serial, const std::string& product) {
+    return OneLineText(product) + "(" + OneLineText(serial) + ")";
+}
+
 std::string FailureMessage(const Poco::Exception& failure) {
     return typeid(failure) == typeid(Poco::Exception) ? failure.message() : failure.displayText();
 }

@@ -117,7 +117,8 @@ void ParseOrThrow(XMLDocument& doc, const std::string& text) {
         throw Poco::DataFormatException("The adjustment data is not well formed.");
 }
 
-// Compact, without declaration.
+// Compact, without declaration, and without the characters XML does not allow (as the data
+// model's printer), so the stored text parses whatever bytes came in.
 std::string PrintCompact(XMLDocument& doc) {
     for (tinyxml2::XMLNode* node = doc.FirstChild(); node;) {
         tinyxml2::XMLNode* next = node->NextSibling();
@@ -126,7 +127,7 @@ std::string PrintCompact(XMLDocument& doc) {
     }
     tinyxml2::XMLPrinter printer(nullptr, true);
     doc.Print(&printer);
-    return std::string(printer.CStr(), static_cast<size_t>(std::max(0, printer.CStrSize() - 1)));
+    return lx::ReplaceNonXmlCharacters(std::string(printer.CStr(), static_cast<size_t>(std::max(0, printer.CStrSize() - 1))));
 }
 
 struct DocumentParts {

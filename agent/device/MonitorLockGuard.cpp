@@ -1,7 +1,6 @@
 #include "device/MonitorLockGuard.h"
 
-#include <Poco/Format.h>
-
+#include "base/LogLine.h"
 #include "device/VoErrorException.h"
 #include "lx/orvane/Logger.h"
 #include "torve/Torve.h"
@@ -21,14 +20,14 @@ MonitorLockGuard::~MonitorLockGuard() {
     if (!locked_) return;
     try {
         if (!VoSucceeded(TRVShortProcUnlock(kLockOwner, serial_.c_str(), product_.c_str())))
-            GetLogStream().warning() << Poco::format("%s(%s) Unlock failed.", product_, serial_) << std::endl;
+            GetLogStream().warning() << MonitorName(serial_, product_) << " Unlock failed." << std::endl;
     } catch (...) {
     }
 }
 
 bool MonitorLockGuard::lock() {
     locked_ = VoSucceeded(TRVShortProcLock(kLockOwner, serial_.c_str(), product_.c_str(), 0));
-    if (!locked_) GetLogStream().warning() << Poco::format("%s(%s) Lock failed.", product_, serial_) << std::endl;
+    if (!locked_) GetLogStream().warning() << MonitorName(serial_, product_) << " Lock failed." << std::endl;
     return locked_;
 }
 

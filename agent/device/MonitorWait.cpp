@@ -3,6 +3,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/ExitRequest.h"
+
 namespace lx::orvane::device {
 
 namespace {
@@ -19,7 +21,7 @@ MonitorWaitFunction& Replacement() {
 
 }  // namespace
 
-void MonitorWait(std::chrono::milliseconds duration) {
+void MonitorWait(std::chrono::milliseconds duration, PauseKind kind) {
     MonitorWaitFunction wait;
     {
         std::lock_guard<std::mutex> lock(WaitMutex());
@@ -29,10 +31,13 @@ void MonitorWait(std::chrono::milliseconds duration) {
         wait(duration);
         return;
     }
-    std::this_thread::sleep_for(duration);
+    if (kind == PauseKind::EndsAtExit)
+        ExitRequested.sleepFor(duration);
+    else
+        std::this_thread::sleep_for(duration);
 }
 
-void WaitAfterModeSwitch() { MonitorWait(kModeSwitchWait); }
+void WaitAfterModeSwitch() { MonitorWait(kModeSwitchWait, PauseKind::RunsOut); }
 
 MonitorWaitFunction SetMonitorWait(MonitorWaitFunction wait) {
     std::lock_guard<std::mutex> lock(WaitMutex());

@@ -4,6 +4,7 @@
 
 #include <Poco/Format.h>
 
+#include "base/LogLine.h"
 #include "lx/orvane/Logger.h"
 
 namespace lx::orvane {
@@ -27,21 +28,20 @@ void ThrowVoFailure(const std::string& message, int line) {
 }
 
 void WarnInvalidGain(const std::string& product, const std::string& serial, double red, double green, double blue) {
-    GetLogStream().warning() << Poco::format("%s(%s) Try to set gain, but parameter is invalid (%f, %f, %f).", product,
-                                             serial, red, green, blue)
+    GetLogStream().warning() << MonitorName(serial, product)
+                             << Poco::format(" Try to set gain, but parameter is invalid (%f, %f, %f).", red, green, blue)
                              << std::endl;
 }
 
 void WarnInvalidContrast(const std::string& product, const std::string& serial, int contrast) {
-    GetLogStream().warning() << Poco::format("%s(%s) Try to set contrast, but parameter is invalid (%?i).", product,
-                                             serial, contrast)
-                             << std::endl;
+    GetLogStream().warning() << MonitorName(serial, product)
+                             << Poco::format(" Try to set contrast, but parameter is invalid (%?i).", contrast) << std::endl;
 }
 
 void WarnInvalidContrastV5(const std::string& product, const std::string& serial, int contrast) {
-    GetLogStream().warning() << Poco::format(
-                                    "%s(%s) Try to set contrast with result setting V5, but parameter is invalid (%?i).",
-                                    product, serial, contrast)
+    GetLogStream().warning() << MonitorName(serial, product)
+                             << Poco::format(" Try to set contrast with result setting V5, but parameter is invalid (%?i).",
+                                             contrast)
                              << std::endl;
 }
 

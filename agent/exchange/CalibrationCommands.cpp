@@ -198,7 +198,7 @@ std::unique_ptr<data::RemoteCommand::Request> PostProcessMonitor(device::Monitor
                                                                  const ClientReportResponse& context,
                                                                  const data::RemoteCommand::Response& record,
                                                                  int& result, std::string& monitorInfoXml) {
-    device::MonitorWait(kPostProcessWait);
+    device::MonitorWait(kPostProcessWait, device::PauseKind::RunsOut);
     int detail = 0;
     lx::MonitorInfo info;
     {

@@ -1,11 +1,13 @@
 #include "exchange/CommandSetTasks.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <Poco/Exception.h>
 #include <Poco/Format.h>
 
+#include "base/ExitRequest.h"
 #include "device/MonitorControl.h"
 #include "exchange/ClientReportRequest.h"
 #include "exchange/CommandFactory.h"
@@ -46,9 +48,14 @@ std::vector<Entry> MakeCommands(api::ClientReportResponse& reply, MakeCommand ma
     return entries;
 }
 
-// Phase 2: each command runs; a result with a command number goes into the report.
-void ExecuteCommands(std::vector<Entry>& entries, api::ClientReportRequest& request) {
+// Phase 2: each command runs; a result with a command number goes into the report. The exit
+// request is looked at before each command: once it is raised no further command starts. Gives
+// how many of the entries were taken (all of them unless the exit came first).
+std::size_t ExecuteCommands(std::vector<Entry>& entries, api::ClientReportRequest& request, const ExitRequest& exit) {
+    std::size_t taken = 0;
     for (Entry& entry : entries) {
+        if (exit.load()) break;
+        ++taken;
         api::ClientReportCommand& command = *entry.command;
         if (!Matches(command)) continue;
         if (command.execute() && command.hasReport() && command.report->Command.value != 0)
@@ -56,6 +63,24 @@ void ExecuteCommands(std::vector<Entry>& entries, api::ClientReportRequest& requ
         else
             entry.result = command.report.get();
     }
+    return taken;
+}
+
+// A set that the exit ended: not a failure of the exchange, but the set did not go through.
+class SetStopped : public Poco::Exception {
+public:
+    SetStopped(std::size_t taken, std::size_t all)
+        : Poco::Exception(Poco::format("Stopped after %z of %z commands: the agent exits.", taken, all)) {}
+};
+
+// The end of a set's task: a stop as an information line, any other failure as an error line;
+// both raise the failed flag.
+void RecordFailure(TaskBase& task, const char* tag, const Poco::Exception& failure) {
+    if (dynamic_cast<const SetStopped*>(&failure))
+        GetLogStream().information() << tag << failure.message() << std::endl;
+    else
+        GetLogStream().error() << tag << FailureMessage(failure) << std::endl;
+    task.failed.Set(true);
 }
 
 // Phase 3: the commands whose results the server accepted.
@@ -71,10 +96,6 @@ api::ClientReportRequest ReportFor(int32_t type, const api::ClientReportResponse
     return api::ClientReportRequest(type, first.MonitorSerial.value, first.MonitorProduct.value, host);
 }
 
-std::string MonitorName(const api::ClientReportRequest& request) {
-    return Poco::format("%s(%s)", request.monitor().MonitorProduct.value, request.monitor().MonitorSerial.value);
-}
-
 // What a set-B report says of the uploads: the monitor data could not be gathered (status), the
 // monitor is off, or there is no monitor information to upload.
 void JudgeUploads(api::ClientReportRequest& request, int status) {
@@ -83,7 +104,7 @@ void JudgeUploads(api::ClientReportRequest& request, int status) {
     const std::string& product = monitor.MonitorProduct.value;
     for (data::RemoteCommand::Request* upload : monitor.RemoteCommand.GetRequestsByCommand(data::kCommandUploadMonitorInfo)) {
         if (VoSucceeded(status)) {
-            GetLogStream().information() << api::kTagUploadMonitorInfo << MonitorName(request) << " Command succeed."
+            GetLogStream().information() << api::kTagUploadMonitorInfo << MonitorName(serial, product) << " Command succeed."
                                          << std::endl;
         } else {
             upload->CommandResult.Set(api::kCommandResultFailure);
@@ -93,7 +114,7 @@ void JudgeUploads(api::ClientReportRequest& request, int status) {
             int power = 0;
             VoCtrlGetPower(serial.c_str(), product.c_str(), &power);
             if (power == 0) upload->AddParameter("LXNetError", api::kAgentErrorMonitorOff);
-            GetLogStream().error() << api::kTagUploadMonitorInfo << MonitorName(request) << " Command failed."
+            GetLogStream().error() << api::kTagUploadMonitorInfo << MonitorName(serial, product) << " Command failed."
                                    << std::endl;
         }
         if (monitor.MonitorStore.value.empty()) {
@@ -103,16 +124,38 @@ void JudgeUploads(api::ClientReportRequest& request, int status) {
     }
 }
 
+// The set's report exchange. A failed exchange, or a reply that is not a "ClientReport" reply,
+// first runs `failed` (set B's cancels); when the exit request cut the exchange short, the empty
+// reply is the stop's, not the server's, and the set ends as stopped.
+ReceivedReply ReportExchange(api::ClientReportRequest& request, const ExitRequest& exit, std::size_t taken,
+                             std::size_t all, const std::function<void()>& failed) {
+    ReceivedReply body;
+    try {
+        body = Exchange(request);
+    } catch (const Poco::Exception&) {
+        failed();
+        if (exit.load()) throw SetStopped(taken, all);
+        throw;
+    }
+    if (api::GetResponseCommandName(body.document) != "ClientReport") {
+        failed();
+        if (exit.load()) throw SetStopped(taken, all);
+        RequireCommand(body, "ClientReport");
+    }
+    return body;
+}
+
 }  // namespace
 
 bool CommandSetATask::run() {
     try {
         std::vector<Entry> entries = MakeCommands(*reply, api::CreateCommandSetACommand);
         api::ClientReportRequest request = ReportFor(api::ClientReportRequest::kCommandSetA, *reply, host);
-        ExecuteCommands(entries, request);
+        const std::size_t taken = ExecuteCommands(entries, request, ExitRequested);
+        // Set A prepares nothing, so a stop only leaves the report unsent.
+        if (ExitRequested.load()) throw SetStopped(taken, entries.size());
         request.collectMonitorData();
-        const ReceivedReply body = Exchange(request);
-        RequireCommand(body, "ClientReport");
+        const ReceivedReply body = ReportExchange(request, ExitRequested, taken, entries.size(), [] {});
         api::ClientReportResponse next;
         next.parse(body.document);
         ReportAccepted(entries);
@@ -121,8 +164,7 @@ bool CommandSetATask::run() {
         if (next.ReplyType.value == api::ClientReportResponse::kTypeCommandSetB && next.hasCommands())
             RunCommandSetUnderLock(next, request.monitor().MonitorSerial.value, request.monitor().MonitorProduct.value, host);
     } catch (const Poco::Exception& e) {
-        GetLogStream().error() << api::kTagCommandSetATask << FailureMessage(e) << std::endl;
-        failed.Set(true);
+        RecordFailure(*this, api::kTagCommandSetATask, e);
     }
     return true;
 }
@@ -132,25 +174,20 @@ bool CommandSetBTask::run() {
     try {
         entries = MakeCommands(*reply, api::CreateClientReportCommand);
         api::ClientReportRequest request = ReportFor(api::ClientReportRequest::kCommandSetB, *reply, host);
-        ExecuteCommands(entries, request);
+        const std::size_t taken = ExecuteCommands(entries, request, ExitRequested);
+        // A stop takes the way of a failed exchange: what the commands prepared is cancelled.
+        if (ExitRequested.load()) {
+            cancelCommands(taken);
+            throw SetStopped(taken, entries.size());
+        }
         JudgeUploads(request, request.collectMonitorData());
-        ReceivedReply body;
-        try {
-            body = Exchange(request);
-        } catch (const Poco::Exception&) {
-            cancelAllCommands();
-            throw;
-        }
-        if (api::GetResponseCommandName(body.document) != "ClientReport") {
-            cancelAllCommands();
-            RequireCommand(body, "ClientReport");
-        }
+        const ReceivedReply body =
+            ReportExchange(request, ExitRequested, taken, entries.size(), [this] { cancelAllCommands(); });
         api::ClientReportResponse next;
         next.parse(body.document);
         ReportAccepted(entries);
     } catch (const Poco::Exception& e) {
-        GetLogStream().error() << api::kTagCommandSetBTask << FailureMessage(e) << std::endl;
-        failed.Set(true);
+        RecordFailure(*this, api::kTagCommandSetBTask, e);
     }
     for (Entry& entry : entries) {
         try {
@@ -163,8 +200,12 @@ bool CommandSetBTask::run() {
     return true;
 }
 
-void CommandSetBTask::cancelAllCommands() {
-    for (const auto& record : reply->RemoteCommand.Responses) {
+void CommandSetBTask::cancelAllCommands() { cancelCommands(reply->RemoteCommand.Responses.size()); }
+
+void CommandSetBTask::cancelCommands(std::size_t count) {
+    const auto& records = reply->RemoteCommand.Responses;
+    for (std::size_t i = 0; i < count && i < records.size(); ++i) {
+        const auto& record = records[i];
         record->Command.Set(data::kCommandCancel);
         std::unique_ptr<api::ClientReportCommand> cancel = api::CreateClientReportCommand(reply, record.get());
         // One cancel that fails leaves the others to run.

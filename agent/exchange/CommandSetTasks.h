@@ -9,10 +9,17 @@
 // report, and didExecute for every command at the end, whatever happened; a report that could
 // not be sent or got no "ClientReport" reply first runs every record again as a cancel.
 //
+// The agent's exit request is looked at before each command: once it is raised no further
+// command runs and no report is sent; set B cancels the records whose commands ran (and every
+// record when the exit cut the report's exchange short). The task then fails with the
+// information line "Stopped after <n> of <m> commands: the agent exits.".
+//
 // The task owns its commands and deletes them on every path; a result record that goes into
 // the report belongs to the report from then on.
-#include "exchange/ResponseBase.h"
+#include <cstddef>
 #include <utility>
+
+#include "exchange/ResponseBase.h"
 
 #include "exchange/HostFacts.h"
 #include "exchange/TaskBase.h"
@@ -41,6 +48,8 @@ public:
     // Sets every record of the reply to the cancel (Command 1, for good) and runs only its
     // execute; those reports go nowhere.
     void cancelAllCommands();
+    // The same for the first `count` records only (those whose commands ran before a stop).
+    void cancelCommands(std::size_t count);
 
     api::ClientReportResponse* reply;
     data::HostFacts host;

@@ -16,7 +16,7 @@
 namespace lx::orvane::api {
 
 std::string MonitorName(const data::RemoteCommand::Response& record) {
-    return Poco::format("%s(%s)", OneLineText(record.MonitorProduct.value), OneLineText(record.MonitorSerial.value));
+    return MonitorName(record.MonitorSerial.value, record.MonitorProduct.value);
 }
 
 Poco::SharedPtr<device::MonitorControl> RequireControl(const data::RemoteCommand::Response& record) {

@@ -7,6 +7,7 @@
 
 #include <Poco/SharedPtr.h>
 
+#include "base/LogLine.h"
 #include "exchange/CommandBase.h"
 
 namespace lx::orvane::device {
@@ -59,7 +60,8 @@ XmlElementSpan FindXmlElement(const std::string& text, const std::string& name);
 std::string SpliceAssetInfo(const std::string& stored, const std::string& assetInfoElement,
                             const std::string& wholeDocument);
 
-// The record's monitor as the log lines name it: "product(serial)", each as one line of text.
+// The record's monitor as the log lines name it (the one MonitorName of base/LogLine.h).
+using lx::orvane::MonitorName;
 std::string MonitorName(const data::RemoteCommand::Response& record);
 
 // The control object of the record's monitor; Poco::NullPointerException when the monitor

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>
@@ -21,6 +23,7 @@
 #include "lx/orvane/Logger.h"
 #include "base/AgentSettings.h"
 #include "base/ConnectionFiles.h"
+#include "base/ExitRequest.h"
 #include "base/LogLine.h"
 #include "voctl.h"
 
@@ -31,8 +34,10 @@ namespace {
 // Failures of monitor conditions that are expected (off, self-calibrating) carry this code.
 constexpr int kExpectedCondition = 1;
 
-std::string MonitorName(const std::string& serial, const std::string& product) {
-    return Poco::format("%s(%s)", product, serial);
+// Whether the monitor-control library lists the monitor (as of its last search).
+bool Connected(const std::string& serial, const std::string& product) {
+    const std::vector<MonitorIdentity> monitors = EnumerateMonitors(false);
+    return std::find(monitors.begin(), monitors.end(), MonitorIdentity(serial, product)) != monitors.end();
 }
 
 }  // namespace
@@ -163,9 +168,11 @@ void RunCommandSetUnderLock(api::ClientReportResponse& reply, const std::string&
         return;
     }
     // The commands are for a monitor whose lock the caller does not hold: hold that monitor's
-    // lock for the whole set, or leave the commands alone.
-    device::MonitorLockGuard other(namedSerial, namedProduct);
-    if (!other.lock()) {
+    // lock for the whole set, or leave the commands alone. A monitor that is not connected is
+    // never locked: its name is the server's, and each lock leaves its files behind.
+    std::optional<device::MonitorLockGuard> other;
+    if (Connected(namedSerial, namedProduct)) other.emplace(namedSerial, namedProduct);
+    if (!other || !other->lock()) {
         GetLogStream().warning() << "<MonitorInfoTask> " << MonitorName(namedSerial, namedProduct)
                                  << " Commands for another monitor ignored." << std::endl;
     } else if (!RunCommandSet(reply, host)) {
@@ -190,6 +197,8 @@ bool ClientReportTask::run() {
         bool allGood = true;
         const auto monitors = EnumerateMonitors(GetAgentSettings().EnableMonitorManagement.value);
         for (const auto& [serial, product] : monitors) {
+            // The agent exits: the monitors left are not reported.
+            if (ExitRequested.load()) break;
             device::MonitorLockGuard lock(serial, product);
             if (!lock.lock()) continue;
             const std::string name = MonitorName(serial, product);

@@ -59,8 +59,10 @@ bool RunCommandSet(api::ClientReportResponse& reply, const data::HostFacts& host
 
 // Runs a reply's command set (Type "CommandSetA" or "CommandSetB", at least one record) for the
 // monitor whose short-process lock the caller holds. Commands that name another monitor run
-// under that monitor's lock, or, when it cannot be taken, not at all (a warning). Throws
-// Poco::Exception "Failed to run task. <name>" when the set failed.
+// under that monitor's lock, or, when it cannot be taken or the monitor-control library does not
+// list the monitor (then no lock is tried, so no lock file is made for a name the server made
+// up), not at all: the warning "<product>(<serial>) Commands for another monitor ignored.".
+// Throws Poco::Exception "Failed to run task. <name>" when the set failed.
 void RunCommandSetUnderLock(api::ClientReportResponse& reply, const std::string& heldSerial,
                             const std::string& heldProduct, const data::HostFacts& host);
 

@@ -9,8 +9,6 @@
 
 namespace lx::orvane {
 
-std::atomic<bool> ExitRequested{false};
-
 namespace {
 
 struct Holder {

@@ -1,17 +1,14 @@
 #pragma once
 // The HTTP session of the exchange in progress, published so that the host's thread can cut the
-// exchange short, and the process-wide exit request that the exchange obeys.
-#include <atomic>
+// exchange short; the exchange obeys the exit request (base/ExitRequest.h).
 #include <string>
 
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/SharedPtr.h>
 
-namespace lx::orvane {
+#include "base/ExitRequest.h"
 
-// Raised by Application::exit and the application's destruction, consumed by the agent loop,
-// cleared when the top polling task is constructed. No exchange starts while it is raised.
-extern std::atomic<bool> ExitRequested;
+namespace lx::orvane {
 
 using HttpClientSessionPtr = Poco::SharedPtr<Poco::Net::HTTPClientSession>;
 

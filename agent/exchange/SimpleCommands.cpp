@@ -1,7 +1,5 @@
 #include "exchange/SimpleCommands.h"
 
-#include <Poco/Format.h>
-
 #include "device/VoErrorException.h"
 #include "lx/orvane/Logger.h"
 #include "base/AgentSettings.h"
@@ -25,7 +23,7 @@ void ApplyReportRule(data::RemoteCommand::Request& report, int status, const std
                      const data::RemoteCommand::Response& record) {
     const std::string& serial = record.MonitorSerial.value;
     const std::string& product = record.MonitorProduct.value;
-    const std::string named = Poco::format("%s(%s)", OneLineText(product), OneLineText(serial));
+    const std::string named = MonitorName(serial, product);
     if (VoSucceeded(status)) {
         GetLogStream().information() << tag << named << " Command succeed." << std::endl;
     } else {

@@ -7,6 +7,7 @@
 #include <Poco/NotificationCenter.h>
 
 #include "base/AgentSettings.h"
+#include "base/ExitRequest.h"
 #include "base/LogLine.h"
 #include "device/AdjustmentData.h"
 #include "device/ColorModeTables.h"
@@ -92,6 +93,8 @@ void SubPollingTask::createProfilesForNewMonitors() {
     const bool screensUpdated = screens_.updated();
     const std::vector<MonitorIdentity> list = EnumerateMonitors(false);
     for (const auto& [serial, product] : list) {
+        // The agent exits: the monitors left are not counted as known, as for an exception.
+        if (ExitRequested.load()) return;
         const bool known = std::find(knownMonitors.begin(), knownMonitors.end(), MonitorIdentity(serial, product)) !=
                            knownMonitors.end();
         if (known && !screensUpdated) continue;

@@ -40,6 +40,9 @@ public:
     // One tick; true. A step that fails is logged and the next one runs.
     bool run() override;
 
+    // Creates and applies the profiles of each monitor not seen before (every monitor after a
+    // screen change). Once the agent's exit request is raised no further monitor is taken and
+    // none counts as seen.
     void createProfilesForNewMonitors();
     void checkColorMode();
     void checkProfileMatching();

@@ -1,12 +1,18 @@
-// Monitor errors, the factory, colour-mode switching and its scope guard, and the base slots.
+// Monitor errors, the factory, colour-mode switching and its scope guard, the base slots, and
+// the pauses of monitor control at a stop.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include <Poco/LocalDateTime.h>
 
 #include "DeviceFixture.h"
+#include "base/ExitRequest.h"
 #include "device/MonitorControl.h"
+#include "device/MonitorWait.h"
 #include "device/VoErrorException.h"
 
 namespace lxtest {
@@ -336,6 +342,42 @@ TEST_F(DeviceControlTest, SelfCalibrationStateAndLock) {
     EXPECT_EQ(control->unlockSelfCalibration(), 0);
     EXPECT_EQ(Calls("VoCtrlLockSelfCalibration"), std::vector<std::string>{"2,2"});
     EXPECT_EQ(Calls("VoCtrlUnlockSelfCalibration"), std::vector<std::string>{"2"});
+}
+
+// ---- Pauses ----
+
+TEST_F(DeviceControlTest, APauseThatOnlyLetsTimePassEndsAtTheExitAModeSwitchPauseRunsOut) {
+    using namespace std::chrono;
+    using lx::orvane::ExitRequested;
+    using lx::orvane::device::MonitorWait;
+    const auto timed = [](const std::function<void()>& pause) {
+        const auto start = steady_clock::now();
+        pause();
+        return steady_clock::now() - start;
+    };
+    // Raised from another thread while the pause sleeps: it ends then, not after a minute.
+    std::thread raiser([] {
+        std::this_thread::sleep_for(milliseconds(100));
+        ExitRequested.store(true);
+    });
+    EXPECT_LT(timed([] { MonitorWait(minutes(1)); }), seconds(30));
+    raiser.join();
+    // Raised already: at once; the pause after a mode switch still runs out, as does one of that kind.
+    EXPECT_LT(timed([] { MonitorWait(minutes(1)); }), seconds(30));
+    EXPECT_GE(timed([] { lx::orvane::device::WaitAfterModeSwitch(); }), lx::orvane::device::kModeSwitchWait);
+    EXPECT_GE(timed([] { MonitorWait(milliseconds(300), lx::orvane::device::PauseKind::RunsOut); }), milliseconds(300));
+    ExitRequested.store(false);
+    EXPECT_GE(timed([] { MonitorWait(milliseconds(300)); }), milliseconds(300));
+
+    // The recorder a test installs gets every pause, of either kind, and nothing sleeps.
+    std::vector<long long> recorded;
+    auto previous = lx::orvane::device::SetMonitorWait([&](milliseconds d) { recorded.push_back(d.count()); });
+    ExitRequested.store(true);
+    MonitorWait(milliseconds(1000));
+    lx::orvane::device::WaitAfterModeSwitch();
+    ExitRequested.store(false);
+    lx::orvane::device::SetMonitorWait(previous);
+    EXPECT_EQ(recorded, (std::vector<long long>{1000, 500}));
 }
 
 }  // namespace

@@ -642,6 +642,69 @@ TEST_F(CalibrationCommands, AFailedSetBReportCancelsEachRecordThenEndsTheJobs) {
     }
 }
 
+TEST_F(CalibrationCommands, AStopEndsTheSetWithinOneCommandAndCancelsWhatItPrepared) {
+    // The stop comes at the first monitor wait (a pre-process's), or while the report is on its
+    // way; a stopped set sends no further command, cancels the records whose commands ran and
+    // writes the stop's line, never the empty reply's.
+    const std::string g5 = Fixture("configuration-g5.xml");
+    struct Case {
+        const char* name;
+        std::vector<CommandRecord> records;
+        bool stopAtFirstWait;
+        std::vector<unsigned> commandsAfter;  // each record's command number after the set
+        size_t preProcesses;
+        size_t reports;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"during the first of three pre-processes",
+         {Record("5", "P-1", g5), Record("5", "P-2", g5), Record("5", "P-3", g5)}, true, {1, 5, 5}, 1, 0,
+         "[Information]\t<CommandSetBTask> Stopped after 1 of 3 commands: the agent exits."},
+        {"during the last command",
+         {Record("2", "A-1", lxtest::server::AssetInfoXml({"x"})), Record("5", "P-1", g5)}, true, {1, 1}, 1, 0,
+         "[Information]\t<CommandSetBTask> Stopped after 2 of 2 commands: the agent exits."},
+        {"while the report is on its way", {Record("5", "P-1", g5), Record("5", "P-2", g5)}, false, {1, 1}, 2, 1,
+         "[Information]\t<CommandSetBTask> Stopped after 2 of 2 commands: the agent exits."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.recorder().clear();
+        lxsim::World::clearJournal();
+        const int errorsBefore = CountLogged("[Error]\t<CommandSetBTask> ");
+        lx::orvane::device::SetMonitorWait([&](std::chrono::milliseconds) {
+            if (c.stopAtFirstWait) lx::orvane::ExitRequested.store(true);
+        });
+        std::unique_ptr<Later> stop;
+        if (!c.stopAtFirstWait) {
+            server_.scriptReport(LocalServer::CommandSetBReport, kG5, "PX3301",
+                                 Reply::SlowHeaders(lxtest::server::CommandSetReply("ClientReport", kG5, "PX3301", {}),
+                                                    std::chrono::seconds(10)));
+            stop = After(std::chrono::milliseconds(300), [this] {
+                ASSERT_TRUE(server_.recorder().waitForRequests(1, std::chrono::seconds(10)));
+                lx::orvane::ExitRequested.store(true);
+                lx::orvane::AbortRunningClientSession();
+            });
+        }
+        auto reply = SetReply("CommandSetB", kG5, "PX3301", c.records);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(RunB(*reply));
+        stop.reset();
+        lx::orvane::ExitRequested.store(false);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+
+        std::vector<unsigned> commands;
+        for (const auto& record : reply->RemoteCommand.Responses) commands.push_back(record->Command.value);
+        EXPECT_EQ(commands, c.commandsAfter);
+        // Each pre-process and each cancel takes the monitor's self-calibration lock once.
+        const size_t cancels = static_cast<size_t>(std::count(c.commandsAfter.begin(), c.commandsAfter.end(), 1u));
+        EXPECT_EQ(Calls("VoCtrlLockSelfCalibration", kG5), c.preProcesses + cancels);
+        EXPECT_TRUE(SelfCalibrationLockFree(kG5, "PX3301"));
+        EXPECT_EQ(Reports("CommandSetB").size(), c.reports);
+        EXPECT_TRUE(Logged(c.line)) << LogText();
+        EXPECT_EQ(CountLogged("[Error]\t<CommandSetBTask> "), errorsBefore);
+    }
+}
+
 TEST_F(CalibrationCommands, ASelfCalibrationErrorCancelsTheJobAndReportsOnlyTheStatus) {
     class ErrorControl : public JobControl {
     public:

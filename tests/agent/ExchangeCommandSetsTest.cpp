@@ -1,5 +1,6 @@
 // Command sets A and B and the asset-information, upload and self-calibration-status commands,
 // over simulated monitors of every class and the real local server.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -10,6 +11,7 @@
 #include <Poco/Process.h>
 
 #include "CommandSetsFixture.h"
+#include "StrictXml.h"
 #include "device/EnumerateMonitors.h"
 #include "device/MonitorControl.h"
 #include "exchange/CommandSetTasks.h"
@@ -50,6 +52,31 @@ TEST_F(ExchangeCommandSets, AssetInformationAndUploadGoInOneReportInRankOrder) {
                                   element + "\n"}));
     EXPECT_TRUE(Logged("[Information]\t<AssetInfo> PX3301(10000001) Command succeed."));
     EXPECT_TRUE(Logged("[Information]\t<UploadMonitorInfo> PX3301(10000001) Command succeed."));
+}
+
+TEST_F(ExchangeCommandSets, AssetInformationWithControlBytesIsStoredAndSentAsXmlThatParses) {
+    Store(kG5, "PX3301", kHead + "<AssetInfo/>" + kTail);
+    NotificationLog notes;
+    auto reply = SetReply("CommandSetB", kG5, "PX3301",
+                          {Record("2", "A-1", lxtest::server::AssetInfoXml({"Room\x1B[31m 4", "a\x01" "b\x7F", "\xFF"})),
+                           Record("3", "U-1")});
+    ASSERT_EQ(reply->RemoteCommand.Responses.front()->AssetInfo.value.Asset1.value, "Room\x1B[31m 4");
+    EXPECT_TRUE(RunB(*reply));
+
+    const std::string stored = Stored(kG5, "PX3301");
+    EXPECT_TRUE(WellFormedXml(stored)) << stored;
+    EXPECT_NE(stored.find("<Asset1>Room?[31m 4</Asset1>"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("<Asset2>a?b\x7F</Asset2>"), std::string::npos) << stored;
+    const auto reports = Reports("CommandSetB");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(WellFormedXml(reports[0].param)) << reports[0].param;
+    EXPECT_EQ(reports[0].text("Monitor/MonitorStore/MonitorInfo/AssetInfo/Asset1"), "Room?[31m 4");
+    EXPECT_EQ(reports[0].text("Monitor/MonitorStore/MonitorInfo/AssetInfo/Asset3"), "?");
+    EXPECT_EQ(Summary(reports[0].resultRecords()), (std::vector<std::string>{"2/A-1=0", "3/U-1=0"}));
+    ASSERT_EQ(notes.seen.size(), 2u);
+    const std::string prefix = "AssetInfoChangeNotification 10000001 ";
+    ASSERT_EQ(notes.seen[1].rfind(prefix, 0), 0u);
+    EXPECT_TRUE(WellFormedXml(notes.seen[1].substr(prefix.size()))) << notes.seen[1];
 }
 
 TEST_F(ExchangeCommandSets, UploadResultsTellWhatTheReportCouldNotCarry) {
@@ -318,6 +345,44 @@ TEST_F(ExchangeCommandSets, AChainedSetForAMonitorHeldElsewhereIsLeftAlone) {
     holder.wait();
     EXPECT_EQ(Reports("CommandSetB").size(), 0u);
     EXPECT_TRUE(Logged("[Warning]\t<MonitorInfoTask> PX3301(10000001) Commands for another monitor ignored."));
+}
+
+TEST_F(ExchangeCommandSets, ASetForAMonitorThatIsNotConnectedIsIgnoredInOneLineWithoutALock) {
+    const std::filesystem::path locks = root_ / "lock";
+    const auto lockFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(locks)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    struct Case {
+        const char* name;
+        std::string serial;
+        std::string product;
+        std::string line;
+    } cases[] = {
+        {"an unknown serial", "99999999", "PX3301",
+         "[Warning]\t<MonitorInfoTask> PX3301(99999999) Commands for another monitor ignored."},
+        {"a known serial under another product", kG5, "PX3306",
+         "[Warning]\t<MonitorInfoTask> PX3306(10000001) Commands for another monitor ignored."},
+        {"a serial holding CR, LF and a tab", "9\r\n2025-01-01 00:00:00.000+01:00\t[Error]\tFORGED", "PX3301",
+         "[Warning]\t<MonitorInfoTask> PX3301(92025-01-01 00:00:00.000+01:00?[Error]?FORGED) Commands for another "
+         "monitor ignored."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.recorder().clear();
+        const std::vector<std::string> locksBefore = lockFiles();
+        const std::size_t linesBefore = LogLines().size();
+        auto reply = SetReply("CommandSetB", c.serial, c.product, {Record("3", "U-1")});
+        // The monitor report's own monitor is held; the set names another one.
+        EXPECT_NO_THROW(lx::orvane::task::RunCommandSetUnderLock(*reply, kV5, "PX3306", lx::orvane::GatherHostFacts()));
+        EXPECT_EQ(server_.recorder().size(), 0u);
+        EXPECT_EQ(lockFiles(), locksBefore);
+        const std::vector<std::string> lines = LogLines();
+        ASSERT_EQ(lines.size(), linesBefore + 1) << LogText();
+        EXPECT_EQ(lines.back(), c.line);
+    }
 }
 
 // ---- Through the report of a tick ----

@@ -50,12 +50,12 @@ protected:
         lx::orvane::GetProxyRecord() = lx::orvane::ProxyRecord();
         lx::orvane::GetConnectionRecord() = lx::orvane::ConnectionRecord();
         lx::orvane::GetConfigRecord() = lx::orvane::ConfigRecord();
-        lx::orvane::ExitRequested = false;
+        lx::orvane::ExitRequested.store(false);
         lx::orvane::SetRunningClientSession(false);
     }
     void TearDown() override {
         lx::orvane::ReleaseClientSession();
-        lx::orvane::ExitRequested = false;
+        lx::orvane::ExitRequested.store(false);
         lx::orvane::SetRunningClientSession(false);
         RuntimeTest::TearDown();
     }

@@ -94,7 +94,7 @@ TEST_F(ExchangeSession, PostsToTheRootWhenTheUrlHasNoPath) {
 
 TEST_F(ExchangeSession, SendsNothingWhileAnExitIsRequested) {
     LocalServer server;
-    lx::orvane::ExitRequested = true;
+    lx::orvane::ExitRequested.store(true);
     lx::orvane::SetRunningClientSession(true);
     EXPECT_EQ(Send(server.url()), "");
     EXPECT_TRUE(lx::orvane::GetRunningClientSession());  // untouched
@@ -493,7 +493,7 @@ TEST_F(ExchangeSession, AnExitDuringAnExchangeAbortsItAndLaterExchangesSendNothi
     std::string failure;
     {
         auto exit = After(std::chrono::milliseconds(300), [] {
-            lx::orvane::ExitRequested = true;
+            lx::orvane::ExitRequested.store(true);
             lx::orvane::AbortRunningClientSession();
         });
         failure = SendFailure(server.url());

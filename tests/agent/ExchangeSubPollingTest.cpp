@@ -230,6 +230,8 @@ TEST_F(SubPolling, AnUnwritableProfileFolderIsLoggedAndTheOthersGoOn) {
 }
 
 TEST_F(SubPolling, AColourModeChangeAppliesThatModesProfile) {
+    // A mode stored without a policy reads back with an empty one (the store writes a policy for
+    // every mode); the library makes no profile from it.
     struct Case {
         const char* name;
         bool policy;
@@ -239,7 +241,7 @@ TEST_F(SubPolling, AColourModeChangeAppliesThatModesProfile) {
         {"with a profile policy", true,
          {"apply PX3301(12345678) " + (root_ / "profiles").string() + "/PX3301(12345678)_LX_REC709.icc 0",
           "mode PX3301(12345678) 3"}},
-        {"without one no profile is made", false, {"mode PX3301(12345678) 3"}},
+        {"an empty stored policy makes no profile", false, {"mode PX3301(12345678) 3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,10 +267,35 @@ TEST_F(SubPolling, AColourModeChangeAppliesThatModesProfile) {
         EXPECT_EQ(observer_.lines, c.notifications);
         EXPECT_EQ(task.lastColorModes.at({kSerial, kProduct}), 3);
         EXPECT_EQ(ScreenProfile(screen), c.policy ? ModeFile("REC709") : "");
+        EXPECT_EQ(fs::exists(ModeFile("REC709")), c.policy);
+        EXPECT_EQ(Logged("[Warning]\t<Profile> Failed to create profile. <" + ModeFile("REC709") + ">"),
+                  !c.policy);
         observer_.lines.clear();
         task.run();
         EXPECT_TRUE(observer_.lines.empty());  // stored: not applied again
     }
+}
+
+TEST_F(SubPolling, AColourModeWithoutAProfilePolicyIsNotMadeAProfile) {
+    // Only a document that did not pass through the store can lack a policy: the cache holds one.
+    const int screen = AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 3);
+    const std::vector<ModeRow> modes = {{"Standard", 2, "EBU"}, {"Standard", 3, "REC709", 1, false}};
+    lx::MonitorInfo info;
+    lx::MonitorConfiguration configuration;
+    configuration.ColorModeSettings = Settings(modes);
+    info.MonitorConfiguration = configuration;
+    info.CalibrationModeResult = Results(kProduct, kSerial, modes);
+    ASSERT_FALSE(info.MonitorConfiguration.value.ColorModeSettings.value.Items[1].ProfilePolicy.isSet);
+    MonitorInfoCache()[{kSerial, kProduct}] = info;
+    Poco::SharedPtr<device::MonitorControl> control = device::MonitorControl::create(kSerial, kProduct);
+    ASSERT_TRUE(control);
+    const std::size_t linesBefore = LogLines().size();
+
+    task::ApplyColorModeProfile(kSerial, kProduct, 3, *control);
+    EXPECT_EQ(observer_.lines, (std::vector<std::string>{"mode PX3301(12345678) 3"}));
+    EXPECT_FALSE(fs::exists(ModeFile("REC709")));
+    EXPECT_EQ(ScreenProfile(screen), "");
+    EXPECT_EQ(LogLines().size(), linesBefore);  // nothing tried, nothing to warn of
 }
 
 TEST_F(SubPolling, ProfileCheckComparesWithoutAsciiCase) {

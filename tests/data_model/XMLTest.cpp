@@ -7,6 +7,7 @@
 #include <locale>
 #include <sstream>
 
+#include "StrictXml.h"
 #include "lx/XML.h"
 
 namespace {
@@ -196,6 +197,47 @@ TEST(XMLPrint, ExactIndentedFormWithAndWithoutDeclaration) {
     EXPECT_TRUE(s.isSet);
     EXPECT_EQ(s.value, "stale");
     EXPECT_FALSE(u.isSet);
+}
+
+TEST(XMLForbiddenCharacters, EachBecomesOneQuestionMark) {
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"tab, line feed, carriage return stay", "a\tb\nc\rd", "a\tb\nc\rd"},
+        {"other C0 controls", std::string("\x01\x08\x0B\x0C\x1B[1m\x1F", 9), "?????[1m?"},
+        {"DEL and C1 controls are allowed", "\x7F\xC2\x85", "\x7F\xC2\x85"},
+        {"two, three and four byte characters stay", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"U+D7FF and U+E000 stay", "\xED\x9F\xBF\xEE\x80\x80", "\xED\x9F\xBF\xEE\x80\x80"},
+        {"a lone surrogate", "a\xED\xA0\x80" "b\xED\xBF\xBF" "c", "a?b?c"},
+        {"U+FFFE and U+FFFF", "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD", "??\xEF\xBF\xBD"},
+        {"a byte that starts no character", "a\xFF" "b\x80" "c", "a?b?c"},
+        {"an overlong form", "\xC0\xBC\xE0\x80\xBC", "?????"},
+        {"a cut sequence", "\xE2\x82", "??"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "????"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lx::ReplaceNonXmlCharacters(c.in), c.out);
+    }
+}
+
+TEST(XMLPrint, TextsFromOutsidePrintAsADocumentThatParses) {
+    lx::XMLDocument doc;
+    lx::XMLElement root = doc.AddRootElement("Root");
+    root.SetAttribute("Name", "a\x01" "b");
+    root.AddChildText("Asset1", "Room\x1B[2J\x07 4\xFF");
+    root.AddChildText("Asset2", "line\nbreak");
+    const std::string printed = doc.Print(true);
+    EXPECT_TRUE(lxtest::WellFormedXml(printed)) << printed;
+    EXPECT_NE(printed.find("<Asset1>Room?[2J? 4?</Asset1>"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Name=\"a?b\""), std::string::npos) << printed;
+    EXPECT_NE(printed.find("<Asset2>line\nbreak</Asset2>"), std::string::npos) << printed;
+    // The reader the printer's fix is for: the same document printed raw does not parse.
+    tinyxml2::XMLPrinter raw;
+    static_cast<tinyxml2::XMLDocument*>(doc.Node()->ToDocument())->Print(&raw);
+    EXPECT_FALSE(lxtest::WellFormedXml(raw.CStr()));
 }
 
 TEST(XMLDocumentParse, FailuresLeaveAnEmptyDocument) {

@@ -1,7 +1,8 @@
 // The real LXOrvane carrying out the server's command sets: a calibration job's pre-process whose
-// report the server does not take is cancelled on the monitor; a flat model's post-process makes
-// the new document and the monitor's profiles, and a later asset command edits that document; a V5
-// monitor's job is prepared, runs by itself, is asked for its status and post-processed.
+// report the server does not take is cancelled on the monitor, as are the jobs of a set that a
+// stop ends within one command; a flat model's post-process makes the new document and the
+// monitor's profiles, and a later asset command edits that document; a V5 monitor's job is
+// prepared, runs by itself, is asked for its status and post-processed.
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -51,6 +52,41 @@ TEST_F(AgentCommandsEndToEnd, APreProcessWhoseReportGetsAnHtmlReplyIsCancelled) 
     EXPECT_EQ(TraceCalls(trace, "VoCtrlLockSelfCalibration", "10000001"), 2u) << trace;
     EXPECT_EQ(TraceCalls(trace, "VoCtrlUnlockSelfCalibration", "10000001"), 2u);
     EXPECT_TRUE(Logged("[Error]\t<MonitorInfoTask> Failed to run task. <CommandSetBTask>")) << Log();
+}
+
+TEST_F(AgentCommandsEndToEnd, SigtermDuringASetOfPreProcessesEndsItWithinOneCommandAndCancelsTheJob) {
+    constexpr int kRecords = 40;
+    const std::string configuration = ReadText(DataFile("exchange/configuration-g5.xml"));
+    std::vector<CommandRecord> records;
+    for (int i = 1; i <= kRecords; ++i) records.emplace_back("5", "PRE-" + std::to_string(i), configuration);
+    Server().scriptReport(LocalServer::MonitorReport, "10000001", "PX3301",
+                          Reply::Xml(server::CommandSetReply("CommandSetB", "10000001", "PX3301", records)));
+    const pid_t agent = StartAgent();
+    ASSERT_TRUE(WaitLogged("[Information]\t<PreProcess> PX3301(10000001) Command succeed.")) << Log();
+    // Run whole, the set and its cancels would keep the agent well past this bound.
+    EXPECT_EQ(StopAgent(agent, 5s), 0) << Log();
+
+    const std::string log = Log();
+    std::size_t preProcesses = 0;
+    for (std::size_t at = log.find("<PreProcess> PX3301(10000001) Command"); at != std::string::npos;
+         at = log.find("<PreProcess> PX3301(10000001) Command", at + 1))
+        ++preProcesses;
+    ASSERT_GE(preProcesses, 1u);
+    EXPECT_LT(preProcesses, static_cast<std::size_t>(kRecords)) << log;
+    EXPECT_TRUE(Logged("[Information]\t<CommandSetBTask> Stopped after " + std::to_string(preProcesses) + " of " +
+                       std::to_string(kRecords) + " commands: the agent exits."))
+        << log;
+    EXPECT_FALSE(Logged("[Error]\t<CommandSetBTask> Invalid command type received. <>")) << log;
+    // Each prepared job was cancelled, under the monitor's self-calibration lock; no report went out.
+    const std::string trace = ReadText(root_ / "trace.txt");
+    std::size_t cancels = 0;
+    for (std::size_t at = log.find("[Information]\t<Cancel> PX3301(10000001) Command succeed."); at != std::string::npos;
+         at = log.find("[Information]\t<Cancel> PX3301(10000001) Command succeed.", at + 1))
+        ++cancels;
+    EXPECT_EQ(cancels, preProcesses) << log;
+    EXPECT_EQ(TraceCalls(trace, "VoCtrlLockSelfCalibration", "10000001"), 2 * preProcesses);
+    EXPECT_EQ(TraceCalls(trace, "VoCtrlUnlockSelfCalibration", "10000001"), 2 * preProcesses);
+    EXPECT_EQ(Count(Requests(), "ClientReport:CommandSetB:10000001"), 0u);
 }
 
 TEST_F(AgentCommandsEndToEnd, AFlatModelsPostProcessWritesItsDocumentAndProfiles) {

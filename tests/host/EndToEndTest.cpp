@@ -1,7 +1,7 @@
 // The real LXOrvane against the local management server: the first registration and report
 // round, the polling interval the server hands out, the next round, a monitor held by another
 // process, a second instance and the stop, a flat model's reports, the self-calibration
-// results in the detailed reports, and the profiles the first tick makes.
+// results in the detailed reports, and the profiles the first tick makes (and a stop during them).
 #include <tinyxml2.h>
 
 #include <algorithm>
@@ -268,6 +268,33 @@ TEST_F(AgentEndToEnd, FirstTickCreatesAppliesAndPrunesTheProfilesOfStoredMonitor
         EXPECT_TRUE(Logged("[Information]\t<Profile> " + monitor + " Create profiles.")) << Log();
         EXPECT_TRUE(Logged("[Information]\t<Profile> " + monitor + " Apply: " + path)) << Log();
     }
+}
+
+TEST_F(AgentEndToEnd, SigtermDuringTheFirstTicksProfilePassEndsItAtOnce) {
+    // Six stored monitors: each one's profile is applied and checked a second later.
+    constexpr int kMonitors = 6;
+    std::string world = "<LxSim>\n";
+    for (int i = 1; i <= kMonitors; ++i) {
+        const std::string serial = "1000000" + std::to_string(i);
+        const std::filesystem::path store = root_ / ("g5-" + serial + ".bin");
+        const std::string bytes = StoreBytes(lxsim::Preset::SelfCalibrationG5, serial, "PX3301", root_ / "scratch");
+        ASSERT_FALSE(bytes.empty());
+        Write(store, bytes);
+        world += "  <Monitor preset=\"SelfCalibrationG5\" serial=\"" + serial + "\" product=\"PX3301\">\n"
+                 "    <StoreBlocks file=\"" + store.string() + "\"/>\n  </Monitor>\n"
+                 "  <Screen monitorSerial=\"" + serial + "\" monitorProduct=\"PX3301\" x=\"" +
+                 std::to_string(1920 * (i - 1)) + "\" y=\"0\" width=\"1920\" height=\"1080\"/>\n";
+    }
+    World(world + "</LxSim>\n");
+
+    const pid_t agent = StartAgent();
+    ASSERT_TRUE(WaitLogged("[Information]\t<Profile> PX3301(10000001) Create profiles.")) << Log();
+    EXPECT_EQ(StopAgent(agent, 3s), 0) << Log();
+    std::size_t passed = 0;
+    for (int i = 1; i <= kMonitors; ++i)
+        passed += Logged("[Information]\t<Profile> PX3301(1000000" + std::to_string(i) + ") Create profiles.");
+    EXPECT_LT(passed, static_cast<std::size_t>(kMonitors)) << Log();
+    EXPECT_TRUE(Logged("[Information]\t<Application> Exit.")) << Log();
 }
 
 TEST_F(AgentEndToEnd, DetailedReportsCarryTheSelfCalibrationAndSelfCorrectionResults) {

@@ -113,6 +113,72 @@ std::vector<std::string> SplitString(const std::string& text, const std::string&
     return pieces;
 }
 
+namespace {
+
+bool Continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The length of the well-formed UTF-8 sequence at text[at] (lead byte 0x80 or above), or 0.
+std::size_t SequenceLength(const std::string& text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;  // no overlong forms
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;  // no overlong forms
+        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (!Continuation(byte(i))) return 0;
+    return length;
+}
+
+// Whether the well-formed sequence is one of the characters XML does not allow: a surrogate
+// (U+D800 to U+DFFF), U+FFFE or U+FFFF.
+bool ForbiddenSequence(const std::string& text, std::size_t at, std::size_t length) {
+    if (length != 3) return false;
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    const auto third = static_cast<unsigned char>(text[at + 2]);
+    return (lead == 0xED && second >= 0xA0) || (lead == 0xEF && second == 0xBF && (third == 0xBE || third == 0xBF));
+}
+
+}  // namespace
+
+std::string ReplaceNonXmlCharacters(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            const bool allowed = byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r';
+            out += allowed ? text[at] : '?';
+            ++at;
+            continue;
+        }
+        const std::size_t length = SequenceLength(text, at);
+        if (length == 0) {
+            out += '?';
+            ++at;
+        } else {
+            if (ForbiddenSequence(text, at, length))
+                out += '?';
+            else
+                out.append(text, at, length);
+            at += length;
+        }
+    }
+    return out;
+}
+
 int32_t StringToInt(const std::string& text) { return ExtractInt(text.c_str()); }
 uint32_t StringToUnsigned(const std::string& text) { return ExtractUnsigned(text.c_str()); }
 
@@ -343,7 +409,7 @@ std::string XMLDocument::Print(bool withDeclaration) const {
     tinyxml2::XMLPrinter printer(nullptr, false);
     if (withDeclaration) printer.PushDeclaration(kDeclaration);
     document->Print(&printer);
-    return std::string(printer.CStr(), printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
+    return ReplaceNonXmlCharacters(std::string(printer.CStr(), printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
 }
 
 XMLElement XMLDocument::AddRootElement(const std::string& name) const {

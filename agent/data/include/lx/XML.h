@@ -23,6 +23,12 @@ std::vector<std::string> SplitString(const std::string& text, const std::string&
 int32_t StringToInt(const std::string& text);
 uint32_t StringToUnsigned(const std::string& text);
 
+// The text with each character that XML 1.0 does not allow in a UTF-8 document written as "?":
+// the C0 controls other than tab, line feed and carriage return, the encoded surrogates, U+FFFE
+// and U+FFFF (one "?" per character), and every byte that begins no well-formed UTF-8 sequence
+// (one "?" per byte). Everything else is kept byte for byte, so a well-formed text is unchanged.
+std::string ReplaceNonXmlCharacters(const std::string& text);
+
 class XMLNode {
 public:
     XMLNode() = default;
@@ -112,6 +118,8 @@ public:
     // Drops the previous content and parses the text up to its first NUL. After a failed
     // parse the document is empty.
     bool Parse(const std::string& text);
+    // The printed document holds no character XML 1.0 forbids (ReplaceNonXmlCharacters): a text
+    // from outside with control bytes still prints as a document that parses.
     std::string Print(bool withDeclaration) const;
     XMLElement AddRootElement(const std::string& name) const;
     XMLElement RootElement() const;
