@@ -12,6 +12,7 @@
 #include "../lxcommon/ProfileReaders.h"
 #include "EndToEndFixture.h"
 #include "LockHolder.h"
+#include "StoredMonitorsWorld.h"
 
 namespace lxtest {
 namespace {
@@ -233,20 +234,7 @@ TEST_F(AgentEndToEnd, DetailedReportsCarryTheSelfCalibrationResultsOfEveryG5Fami
 TEST_F(AgentEndToEnd, FirstTickCreatesAppliesAndPrunesTheProfilesOfStoredMonitors) {
     const std::filesystem::path icc = root_ / "icc";
     const std::string g5 = "PX3301(10000001)_LX_", v5 = "PX3306(20000002)_LX_";
-    const std::string g5Store = StoreBytes(lxsim::Preset::SelfCalibrationG5, "10000001", "PX3301", root_ / "scratch");
-    const std::string v5Store = StoreBytes(lxsim::Preset::SelfCalibrationV5, "20000002", "PX3306", root_ / "scratch");
-    ASSERT_FALSE(g5Store.empty());
-    ASSERT_FALSE(v5Store.empty());
-    Write(root_ / "g5.bin", g5Store);
-    Write(root_ / "v5.bin", v5Store);
-    World("<LxSim>\n"
-          "  <Monitor preset=\"SelfCalibrationG5\" serial=\"10000001\" product=\"PX3301\">\n"
-          "    <StoreBlocks file=\"" + (root_ / "g5.bin").string() + "\"/>\n  </Monitor>\n"
-          "  <Monitor preset=\"SelfCalibrationV5\" serial=\"20000002\" product=\"PX3306\">\n"
-          "    <StoreBlocks file=\"" + (root_ / "v5.bin").string() + "\"/>\n  </Monitor>\n"
-          "  <Screen monitorSerial=\"10000001\" monitorProduct=\"PX3301\" x=\"0\" y=\"0\" width=\"1920\" height=\"1080\"/>\n"
-          "  <Screen monitorSerial=\"20000002\" monitorProduct=\"PX3306\" x=\"1920\" y=\"0\" width=\"1920\" height=\"1080\"/>\n"
-          "</LxSim>\n");
+    World(StoredMonitorsWorld(root_.path()));
     for (const std::string& stale : {g5 + "Old mode.icc", v5 + "Old mode.icc", std::string("XPX3301(10000001)_LX_x.icc")})
         Write(icc / stale, "stale");
 
