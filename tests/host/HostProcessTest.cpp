@@ -96,6 +96,18 @@ protected:
         }
         return true;
     }
+    // Started with a connection file whose server refuses: the loop runs on (and keeps the log
+    // open); returns once the first registration was tried.
+    pid_t StartWithLoopRunning() {
+        const auto data = root_ / "pd" / "DORV" / "Lumivex Orvane";
+        std::filesystem::create_directories(data);
+        std::ofstream(data / "Connection.xml") << "<Connection Version=\"1\"><URL>http://127.0.0.1:9/</URL>"
+                                                  "<ConnectionCode>refused</ConnectionCode></Connection>\n";
+        const pid_t pid = Start();
+        EXPECT_TRUE(WaitLogged("<RegisterPC> ", 5s)) << Log();
+        return pid;
+    }
+
     // Started once the loop has ended on the missing connection file.
     void WaitStarted() {
         ASSERT_TRUE(WaitLogged("<Application> Exit.", 5s)) << Log();
@@ -148,12 +160,7 @@ TEST_F(HostProcessTest, StartsInOrderKeepsRunningAndStopsOnSigterm) {
 // the second the loop waits before the next one, ends the process at once and in order, without
 // waiting out that second.
 TEST_F(HostProcessTest, SigtermDuringTheIdleSecondEndsAtOnce) {
-    const auto data = root_ / "pd" / "DORV" / "Lumivex Orvane";
-    std::filesystem::create_directories(data);
-    std::ofstream(data / "Connection.xml") << "<Connection Version=\"1\"><URL>http://127.0.0.1:9/</URL>"
-                                              "<ConnectionCode>stop</ConnectionCode></Connection>\n";
-    const pid_t pid = Start();
-    ASSERT_TRUE(WaitLogged("<RegisterPC> ", 5s)) << Log();
+    const pid_t pid = StartWithLoopRunning();
     const auto start = Clock::now();
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, 5s), 0);
@@ -250,12 +257,7 @@ TEST_F(HostProcessTest, SaysOnceWhichSourcesItListensTo) {
 TEST_F(HostProcessTest, BadUeventsAreDroppedWithOneLineEachAndTheHostGoesOn) {
     const UeventSender sender;
     if (!sender.ready()) GTEST_SKIP() << sender.why();
-    const auto data = root_ / "pd" / "DORV" / "Lumivex Orvane";
-    std::filesystem::create_directories(data);
-    std::ofstream(data / "Connection.xml") << "<Connection Version=\"1\"><URL>http://127.0.0.1:9/</URL>"
-                                              "<ConnectionCode>refused</ConnectionCode></Connection>\n";
-    const pid_t pid = Start();
-    ASSERT_TRUE(WaitLogged("<RegisterPC> ", 5s)) << Log();
+    const pid_t pid = StartWithLoopRunning();
     const std::optional<std::uint32_t> port = UeventPortOf(pid);
     ASSERT_TRUE(port);
     const std::string usb = "/devices/pci0000:00/usb3/3-1";
