@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "lx/orvane/Helpers.h"
+#include "lx/orvane/Logger.h"
 #include "lx/platform/NamedMutex.h"
 #include "lx/platform/Signals.h"
+#include "lx/platform/Uevent.h"
 #include "maker_usb.h"
 #include "torve/Torve.h"
 
@@ -143,13 +145,25 @@ void OnSignal(int signal) {
     }
 }
 
+// A line of the system-event sources in the agent's log, on the thread that writes it.
+void LogSourceLine(const std::string& line) {
+    lx::orvane::GetLogStream().warning() << "<Host> " << line << std::endl;
+}
+
+// The sources the options name that can be opened, and one line saying what the host hears.
+std::vector<std::unique_ptr<platform::EventSource>> OpenSources(const HostTiming& timing) {
+    std::vector<std::unique_ptr<platform::EventSource>> sources;
+    if (timing.watchSystem) sources = platform::OpenSystemEventSources(timing.system, LogSourceLine);
+    std::string heard;
+    for (const auto& source : sources) heard += source->describe() + ", ";
+    lx::orvane::GetLogStream().information() << "<Host> Listens to " << heard << "SIGUSR1 and SIGUSR2." << std::endl;
+    return sources;
+}
+
 }  // namespace
 
 std::string MakerDeviceName(std::uint16_t vendorId, std::uint16_t productId) {
-    char name[128];
-    std::snprintf(name, sizeof name, "\\\\?\\USB#VID_%04X&PID_%04X#SIMULATED#{A5DCBF10-6530-11D2-901F-00C04FB951ED}",
-                  vendorId, productId);
-    return name;
+    return platform::UsbDeviceInterfaceName(vendorId, productId, "SIMULATED");
 }
 
 platform::HWND HostWindow() { return State().window.load(); }
@@ -257,10 +271,14 @@ int HostMain(lx::orvane::Application& application, const HostTiming& timing) {
     application.setOption("EnableMonitorManagement", "false");
     application.setOpenSSLLegacySearchPath(GetModuleDirectory().c_str());
     application.applyConfig();
+    // Opened while the log is surely open (the loop detaches it when it ends); what arrives
+    // before the watcher runs waits in the sources.
+    std::vector<std::unique_ptr<platform::EventSource>> sources;
+    if (timing.watchSignals) sources = OpenSources(timing);
     application.run(true);
 
     std::unique_ptr<platform::SignalWatcher> signals;
-    if (timing.watchSignals) signals = std::make_unique<platform::SignalWatcher>(OnSignal);
+    if (timing.watchSignals) signals = std::make_unique<platform::SignalWatcher>(OnSignal, std::move(sources));
 
     platform::MSG message;
     while (platform::GetMessage(&message) != 0) {

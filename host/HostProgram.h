@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lx/orvane/Application.h"
+#include "lx/platform/SystemEvents.h"
 #include "lx/platform/Window.h"
 
 namespace lx::host {
@@ -18,10 +19,15 @@ struct HostTiming {
     unsigned deviceDelayMs = 500;
     // Take SIGTERM, SIGINT, SIGUSR1 and SIGUSR2 (blocked by the caller) on a watcher thread.
     bool watchSignals = false;
+    // On the same thread, hear the system's own device and display changes from the sources
+    // these options name (kernel uevents, an X display's RandR changes).
+    bool watchSystem = false;
+    lx::platform::SystemEventOptions system;
 };
 
 // The program: 0 after an orderly stop, -1 when another instance runs or the window cannot be
-// made. The window is reachable through HostWindow() while the message loop runs.
+// made. The window is reachable through HostWindow() while the message loop runs. With
+// watchSignals, the log says once which sources the host listens to.
 int HostMain(lx::orvane::Application& application, const HostTiming& timing);
 
 lx::platform::LRESULT HostWindowProc(lx::platform::HWND window, unsigned message, lx::platform::WPARAM wParam,
@@ -35,7 +41,7 @@ std::string GetModuleDirectory();
 // The hidden window of the running HostMain (null before the window exists).
 lx::platform::HWND HostWindow();
 
-// The device name of a simulated arrival of one of the maker's USB devices.
+// The device name of a simulated arrival of one of the maker's USB devices (SIGUSR2).
 std::string MakerDeviceName(std::uint16_t vendorId, std::uint16_t productId);
 
 }  // namespace lx::host

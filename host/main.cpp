@@ -1,5 +1,6 @@
 // LXOrvane: the agent process. SIGTERM or SIGINT stop it (exit code 0), SIGUSR1 is a display
-// change, SIGUSR2 the arrival of one of the maker's monitors on USB.
+// change, SIGUSR2 the arrival of one of the maker's monitors on USB; the kernel's uevents and the
+// X display's RandR changes bring the system's own.
 #include "HostProgram.h"
 #include "lx/platform/Signals.h"
 
@@ -15,5 +16,7 @@ int main() {
     lx::platform::BlockHostSignals();
     lx::host::HostTiming timing;
     timing.watchSignals = true;
+    timing.watchSystem = true;
+    timing.system = lx::platform::SystemEventOptionsFromEnvironment();
     return lx::host::HostMain(application, timing);
 }

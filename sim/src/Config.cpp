@@ -421,10 +421,19 @@ void ReloadIfChanged() {
     State& s = S();
     EnsureLoaded();
     if (s.configPath.empty() || Stamp(s.configPath) == s.configStamp) return;
+    // A monitor listed before that the new file still holds, connected, has not gone away: it
+    // stays listed, as a real library keeps a monitor whose screen changed.
+    const std::vector<std::pair<std::string, std::string>> listed = s.found;
     std::string error;
-    if (!LoadConfigFile(s.configPath, &error))
+    if (!LoadConfigFile(s.configPath, &error)) {
         std::cerr << "lxsim: cannot load the configuration " << s.configPath << ": " << error
                   << "; the monitor set is kept\n";
+        return;
+    }
+    for (const auto& [serial, product] : listed) {
+        for (const auto& m : s.monitors)
+            if (m.connected && m.serial == serial && m.product == product) s.found.emplace_back(serial, product);
+    }
 }
 
 }  // namespace lxsim::detail

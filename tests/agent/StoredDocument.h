@@ -70,8 +70,10 @@ inline std::string StoreBytes(lxsim::Preset preset, const std::string& serial, c
 
 // A simulated world (an LX_SIM_CONFIG document) of a G5 (PX3301, 10000001) and a V5 (PX3306,
 // 20000002) whose stores hold the document, each on a screen of its own; the store files go
-// into `root`. "" when a store cannot be made.
-inline std::string StoredG5AndV5World(const std::filesystem::path& root) {
+// into `root` (made once: a later call names the same files). The first screen is firstWidth
+// pixels wide, so a second call with another width is a screen change. "" when a store cannot
+// be made.
+inline std::string StoredG5AndV5World(const std::filesystem::path& root, int firstWidth = 1920) {
     const struct {
         lxsim::Preset preset;
         const char* serial;
@@ -82,16 +84,22 @@ inline std::string StoredG5AndV5World(const std::filesystem::path& root) {
     std::string world = "<LxSim>\n", screens;
     int x = 0;
     for (const auto& m : monitors) {
-        const std::string bytes = StoreBytes(m.preset, m.serial, m.product, root / "scratch");
-        if (bytes.empty()) return "";
-        std::ofstream(root / m.file, std::ios::binary) << bytes;
+        if (!std::filesystem::exists(root / m.file)) {
+            const std::string bytes = StoreBytes(m.preset, m.serial, m.product, root / "scratch");
+            if (bytes.empty()) return "";
+            std::ofstream out(root / m.file, std::ios::binary);
+            out << bytes;
+            out.close();
+            if (!out) return "";
+        }
         world += std::string("  <Monitor preset=\"") + (m.preset == lxsim::Preset::SelfCalibrationG5 ? "SelfCalibrationG5"
                                                                                                  : "SelfCalibrationV5") +
                  "\" serial=\"" + m.serial + "\" product=\"" + m.product + "\">\n    <StoreBlocks file=\"" +
                  (root / m.file).string() + "\"/>\n  </Monitor>\n";
         screens += std::string("  <Screen monitorSerial=\"") + m.serial + "\" monitorProduct=\"" + m.product +
-                   "\" x=\"" + std::to_string(x) + "\" y=\"0\" width=\"1920\" height=\"1080\"/>\n";
-        x += 1920;
+                   "\" x=\"" + std::to_string(x) + "\" y=\"0\" width=\"" + std::to_string(x == 0 ? firstWidth : 1920) +
+                   "\" height=\"1080\"/>\n";
+        x += x == 0 ? firstWidth : 1920;
     }
     return world + screens + "</LxSim>\n";
 }

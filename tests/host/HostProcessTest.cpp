@@ -1,4 +1,5 @@
-// LXOrvane started as a process: start-up, single instance, signals, orderly and abrupt ends.
+// LXOrvane started as a process: start-up, single instance, signals, the system-event sources it
+// says it listens to, what it does with bad uevents, orderly and abrupt ends.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,6 +19,8 @@
 #include "AgentEnvironment.h"
 #include "ChildProcess.h"
 #include "TempDir.h"
+#include "Uevents.h"
+#include "maker_usb.h"
 
 namespace lxtest {
 namespace {
@@ -69,6 +72,22 @@ protected:
         return n;
     }
 
+    // Lines of the log that hold the text.
+    int LogLines(const std::string& text) const {
+        std::istringstream in(Log());
+        int n = 0;
+        for (std::string line; std::getline(in, line);) n += line.find(text) != std::string::npos;
+        return n;
+    }
+    bool WaitCount(const std::string& function, int count, std::chrono::milliseconds limit) const {
+        const auto end = Clock::now() + limit;
+        while (Count(function) < count) {
+            if (Clock::now() > end) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
     bool WaitLogged(const std::string& text, std::chrono::milliseconds limit) const {
         const auto end = Clock::now() + limit;
         while (Log().find(text) == std::string::npos) {
@@ -77,8 +96,23 @@ protected:
         }
         return true;
     }
+    // Started with a connection file whose server refuses: the loop runs on (and keeps the log
+    // open); returns once the first registration was tried.
+    pid_t StartWithLoopRunning() {
+        const auto data = root_ / "pd" / "DORV" / "Lumivex Orvane";
+        std::filesystem::create_directories(data);
+        std::ofstream(data / "Connection.xml") << "<Connection Version=\"1\"><URL>http://127.0.0.1:9/</URL>"
+                                                  "<ConnectionCode>refused</ConnectionCode></Connection>\n";
+        const pid_t pid = Start();
+        EXPECT_TRUE(WaitLogged("<RegisterPC> ", 5s)) << Log();
+        return pid;
+    }
+
     // Started once the loop has ended on the missing connection file.
-    void WaitStarted() { ASSERT_TRUE(WaitLogged("<Application> Exit.", 5s)) << Log(); }
+    void WaitStarted() {
+        ASSERT_TRUE(WaitLogged("<Application> Exit.", 5s)) << Log();
+        ASSERT_TRUE(WaitLogged("<Host> Listens to ", 5s)) << Log();
+    }
 
     // Shutdown releases the screens, then the monitors.
     void ExpectOrderlyShutdown() const {
@@ -126,12 +160,7 @@ TEST_F(HostProcessTest, StartsInOrderKeepsRunningAndStopsOnSigterm) {
 // the second the loop waits before the next one, ends the process at once and in order, without
 // waiting out that second.
 TEST_F(HostProcessTest, SigtermDuringTheIdleSecondEndsAtOnce) {
-    const auto data = root_ / "pd" / "DORV" / "Lumivex Orvane";
-    std::filesystem::create_directories(data);
-    std::ofstream(data / "Connection.xml") << "<Connection Version=\"1\"><URL>http://127.0.0.1:9/</URL>"
-                                              "<ConnectionCode>stop</ConnectionCode></Connection>\n";
-    const pid_t pid = Start();
-    ASSERT_TRUE(WaitLogged("<RegisterPC> ", 5s)) << Log();
+    const pid_t pid = StartWithLoopRunning();
     const auto start = Clock::now();
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, 5s), 0);
@@ -177,6 +206,101 @@ TEST_F(HostProcessTest, DisplayAndDeviceSignalsCauseOneUpdateEach) {
     std::this_thread::sleep_for(1000ms);
     EXPECT_EQ(Count("VoCtrlFind"), finds + 1);
     EXPECT_EQ(Count("MiFindScreens"), screens + 1);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 2s), 0);
+}
+
+// Once at the start, the log says what the host hears: the uevents (here only those addressed to
+// its socket) where the kernel allows the socket, the RandR changes where DISPLAY reaches an X
+// server (a display that cannot be reached is named with the cause), and the signals always.
+TEST_F(HostProcessTest, SaysOnceWhichSourcesItListensTo) {
+    const lxtest::UeventSender probe;  // whether this system gives uevent sockets at all
+    const struct Case {
+        const char* name;
+        const char* display;
+        std::string warning;
+    } cases[] = {
+        {"no display", "", ""},
+        {"a display nobody serves", ":9999", "[Warning]\t<Host> RandR changes are not heard: cannot connect to X display :9999."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(LogPath());
+        ScopedEnv display("DISPLAY", c.display);
+        const pid_t pid = Start();
+        WaitStarted();
+        EXPECT_EQ(LogLines("<Host> Listens to "), 1) << Log();
+        const std::optional<std::uint32_t> port = UeventPortOf(pid);
+        if (port) {
+            EXPECT_EQ(LogLines("[Information]\t<Host> Listens to kernel uevents addressed to port " +
+                               std::to_string(*port) + ", SIGUSR1 and SIGUSR2."),
+                      1)
+                << Log();
+        } else {
+            EXPECT_EQ(probe.why().rfind("netlink refused", 0), 0u) << "no uevent socket, yet the system gives them";
+            EXPECT_EQ(LogLines("[Information]\t<Host> Listens to SIGUSR1 and SIGUSR2."), 1) << Log();
+            EXPECT_EQ(LogLines("[Warning]\t<Host> Kernel uevents are not heard: "), 1) << Log();
+        }
+        if (!c.warning.empty()) {
+            EXPECT_EQ(LogLines(c.warning), 1) << Log();
+        }
+        EXPECT_EQ(LogLines("[Warning]"), (c.warning.empty() ? 0 : 1) + (port ? 0 : 1)) << Log();
+        kill(pid, SIGTERM);
+        EXPECT_EQ(WaitExit(pid, 2s), 0);
+    }
+}
+
+// Broken messages, a burst of other subsystems' events and the same faults again: one log line
+// for each cause, the process keeps running, and the maker's monitor arriving afterwards is still
+// searched for. (The loop runs, against a server that refuses, so that the log stays open: the
+// loop's end detaches it.)
+TEST_F(HostProcessTest, BadUeventsAreDroppedWithOneLineEachAndTheHostGoesOn) {
+    const UeventSender sender;
+    if (!sender.ready()) GTEST_SKIP() << sender.why();
+    const pid_t pid = StartWithLoopRunning();
+    const std::optional<std::uint32_t> port = UeventPortOf(pid);
+    ASSERT_TRUE(port);
+    const std::string usb = "/devices/pci0000:00/usb3/3-1";
+    std::string overLong = UsbUevent("add", usb, kMakerUsbVendorId, kMakerUsbMonitorProductId);
+    overLong.insert(overLong.size() - 1, std::string(20000, 'x'));
+    const std::vector<std::string> bad = {
+        UsbUevent("add", usb, kMakerUsbVendorId, kMakerUsbMonitorProductId).substr(0, 40),
+        overLong,
+        std::string("garbage without a header", 24) + '\0',
+        UeventMessage("add", usb, {"SUBSYSTEM=usb", "DEVTYPE=usb_device", "PRODUCT=zz/4001/0"}),
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& message : bad) ASSERT_TRUE(sender.sendTo(*port, message));
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(sender.sendTo(*port, UeventMessage("change", "/devices/virtual/input/input" + std::to_string(i),
+                                                           {"SUBSYSTEM=input"})));
+    }
+    const int finds = Count("VoCtrlFind");
+    ASSERT_TRUE(sender.sendTo(*port, UsbUevent("add", usb, kMakerUsbVendorId, kMakerUsbMonitorProductId)));
+    EXPECT_TRUE(WaitCount("VoCtrlFind", finds + 1, 3s));
+    for (const char* cause : {"truncated", "over-long", "malformed", "an unreadable PRODUCT"})
+        EXPECT_EQ(LogLines(std::string("[Warning]\t<Host> A uevent was dropped: ") + cause + " (later ones"), 1) << cause;
+    EXPECT_EQ(LogLines("[Warning]\t<Host> "), 4) << Log();
+    EXPECT_EQ(LogLines("<Application> Exit."), 0) << "the loop ended: later lines would be lost";
+    EXPECT_EQ(WaitExit(pid, 100ms), -1) << "the host ended";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 2s), 0);
+}
+
+// The kernel's own group, as a real run joins it: a multicast of the maker's monitor arriving
+// searches again. Every other test's agent is out of the group (LX_UEVENT_GROUP 0); a real event
+// of this machine can only add a search, never take one away.
+TEST_F(HostProcessTest, TheKernelsGroupIsHeardWhereARunJoinsIt) {
+    const UeventSender sender;
+    if (!sender.ready()) GTEST_SKIP() << sender.why();
+    ScopedEnv group("LX_UEVENT_GROUP", "1");
+    const pid_t pid = Start();
+    WaitStarted();
+    EXPECT_EQ(LogLines("<Host> Listens to kernel uevents (group 1)"), 1) << Log();
+    const int finds = Count("VoCtrlFind");
+    ASSERT_TRUE(sender.multicast(1, UsbUevent("add", "/devices/lxtest/usb98/98-" + std::to_string(getpid()),
+                                              kMakerUsbVendorId, kMakerUsbMonitorProductId)));
+    EXPECT_TRUE(WaitCount("VoCtrlFind", finds + 1, 3s));
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, 2s), 0);
 }

@@ -1,5 +1,5 @@
 // The host's window procedure in process: HostMain on a thread of its own with short delays,
-// messages posted and sent from the test.
+// messages posted and sent from the test, and kernel uevents posted as the listener posts them.
 #include <chrono>
 #include <future>
 #include <string>
@@ -9,6 +9,8 @@
 
 #include "HostProgram.h"
 #include "TempDir.h"
+#include "Uevents.h"
+#include "lx/platform/Uevent.h"
 #include "lxsim/Control.h"
 #include "maker_usb.h"
 
@@ -81,6 +83,45 @@ TEST_F(HostProgramTest, OnlyTheMakersCategoryOneDevicesSearchAgain) {
         const int before = Calls("VoCtrlFind");
         Device(c.event, c.vendor, c.product);
         EXPECT_EQ(Calls("VoCtrlFind") - before, c.searches) << std::hex << c.event << " " << c.vendor << " " << c.product;
+    }
+}
+
+// Each message as the uevent listener would post it: only the maker's category-1 devices coming or
+// going search the monitors again, only a drm hot-plug reads the screens again.
+TEST_F(HostProgramTest, UeventsOfTheTableSearchOrReadTheScreensAsTheyShould) {
+    const std::string usb = "/devices/pci0000:00/0000:00:14.0/usb3/3-2";
+    std::string overLong = lxtest::UsbUevent("add", usb, kMakerUsbVendorId, kMakerUsbMonitorProductId);
+    overLong.insert(overLong.size() - 1, std::string(lx::platform::kUeventMaxBytes, 'x'));
+    const struct Case {
+        const char* name;
+        std::string message;
+        int searches, screenReads;
+    } cases[] = {
+        {"maker monitor added", lxtest::UsbUevent("add", usb, kMakerUsbVendorId, kMakerUsbMonitorProductId), 1, 0},
+        {"maker monitor removed", lxtest::UsbUevent("remove", usb, kMakerUsbVendorId, kMakerUsbMonitorProductId), 1, 0},
+        {"maker's id-2 device (category 1)", lxtest::UsbUevent("add", usb, kMakerUsbVendorId, 2), 1, 0},
+        {"another vendor", lxtest::UsbUevent("add", usb, 0x046D, kMakerUsbMonitorProductId), 0, 0},
+        {"maker device of category 2", lxtest::UsbUevent("add", usb, kMakerUsbVendorId, 13), 0, 0},
+        {"maker hub of category 0", lxtest::UsbUevent("add", usb, kMakerUsbVendorId, 0x8001), 0, 0},
+        {"interface of the maker's monitor",
+         lxtest::UsbUevent("add", usb + "/3-2:1.0", kMakerUsbVendorId, kMakerUsbMonitorProductId, "usb_interface"), 0, 0},
+        {"no PRODUCT (and no such device)", lxtest::UeventMessage("add", usb, {"SUBSYSTEM=usb", "DEVTYPE=usb_device"}), 0, 0},
+        {"truncated", lxtest::UsbUevent("add", usb, kMakerUsbVendorId, kMakerUsbMonitorProductId).substr(0, 70), 0, 0},
+        {"over-long", overLong, 0, 0},
+        {"drm change", lxtest::DrmHotplugUevent(), 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int searches = Calls("VoCtrlFind"), screens = Calls("MiFindScreens");
+        lx::platform::PostUevent(lx::platform::ParseUevent(c.message));
+        // Past the 20 ms device delay and the 100 ms display delay.
+        const auto end = std::chrono::steady_clock::now() + 2s;
+        while ((Calls("VoCtrlFind") - searches < c.searches || Calls("MiFindScreens") - screens < c.screenReads) &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(250ms);
+        EXPECT_EQ(Calls("VoCtrlFind") - searches, c.searches);
+        EXPECT_EQ(Calls("MiFindScreens") - screens, c.screenReads);
     }
 }
 

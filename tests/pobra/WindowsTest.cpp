@@ -1,8 +1,5 @@
 // Application windows on a private X server (Xvfb) with windows this test creates itself.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -11,38 +8,10 @@
 #include <optional>
 
 #include "PobraTestUtil.h"
+#include "PrivateDisplay.h"
 #include "pobra.h"
 
-extern char** environ;
-
 namespace {
-
-class PrivateDisplay {
-public:
-    PrivateDisplay() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr};
-        if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-        ::close(fds[1]);
-        char buffer[32] = {};
-        ssize_t n = pid_ > 0 ? ::read(fds[0], buffer, sizeof buffer - 1) : -1;
-        ::close(fds[0]);
-        if (n > 0) display_ = ":" + pobratest::Trimmed(buffer);
-    }
-    ~PrivateDisplay() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 struct Client {
     xcb_connection_t* c = nullptr;
@@ -115,7 +84,7 @@ class PrivateServerWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!pobratest::HaveTool("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
-        server_ = std::make_unique<PrivateDisplay>();
+        server_ = std::make_unique<lxtest::PrivateDisplay>();
         ASSERT_FALSE(server_->name().empty());
         display_ = std::make_unique<lxtest::ScopedEnv>("DISPLAY", server_->name());
         client_ = std::make_unique<Client>(server_->name());
@@ -128,7 +97,7 @@ protected:
     const std::string self = pobra::detail::ReadSmallFile("/proc/self/comm").value_or("");
 
 private:
-    std::unique_ptr<PrivateDisplay> server_;
+    std::unique_ptr<lxtest::PrivateDisplay> server_;
     std::unique_ptr<lxtest::ScopedEnv> display_;
     std::unique_ptr<Client> client_;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "karto2.h"
 #include "lxsim/Control.h"
 #include "voctl.h"
 
@@ -350,6 +351,29 @@ TEST_F(SimWorld, ChangedConfigurationIsReloadedByFind) {
         out << "<LxSim><Monitor preset=\"UnsupportSelf\" serial=\"A\" product=\"PX3302\"/>"
                "<Monitor preset=\"KVFlatMulti\" serial=\"B\" product=\"KV1104\"/></LxSim>";
     }
+    EXPECT_EQ(VoCtrlFind(0, 0), 2);
+}
+
+// A changed file read by the screen search keeps listed the monitors it still holds; the one
+// that left is no longer listed, and a new one waits for the next search.
+TEST_F(SimWorld, ReloadKeepsTheListedMonitorsThatStay) {
+    lxtest::TempDir dir("lxsim");
+    const auto path = dir / "world.xml";
+    std::ofstream(path) << "<LxSim><Monitor preset=\"UnsupportSelf\" serial=\"A\" product=\"PX3302\"/>"
+                           "<Monitor preset=\"KVFlatMulti\" serial=\"B\" product=\"KV1104\"/></LxSim>";
+    ASSERT_TRUE(World::loadConfig(path.string()));
+    ASSERT_EQ(VoCtrlFind(0, 0), 2);
+    {
+        std::ofstream out(path);
+        out << "<LxSim><Monitor preset=\"UnsupportSelf\" serial=\"A\" product=\"PX3302\"/>"
+               "<Monitor preset=\"KVFlatSingle\" serial=\"C\" product=\"KV1101\"/>"
+               "<Screen monitorSerial=\"A\" monitorProduct=\"PX3302\" width=\"800\" height=\"600\"/></LxSim>";
+    }
+    EXPECT_NE(MiFindScreens(), 0);
+    ASSERT_EQ(VoCtrlGetNumMonitors(), 1);
+    char serial[VOCTL_SERIAL_SIZE], product[VOCTL_PRODUCT_SIZE];
+    ASSERT_EQ(VoCtrlGetSerialProduct(0, serial, product), VOCTL_OK);
+    EXPECT_STREQ(serial, "A");
     EXPECT_EQ(VoCtrlFind(0, 0), 2);
 }
 
