@@ -2,8 +2,9 @@
 //   "<thread> <command> [key1 key2 [wait]]"
 // with thread 0..7 (each runs its commands in order on a thread of its own, so that one may
 // block while the others go on) and the commands init, release, order, orderun, short, shortun,
-// long, longun, and exit (the thread replies 0x00000000 and ends, whatever it holds; the next
-// command for its number starts a new thread). Each reply is "<thread> <result as 0x%08x>". The
+// long, longun, and exit (the thread ends, whatever it holds, and 0x00000000 is replied once it
+// has ended, its thread-local state gone with it; the next command for its number starts a new
+// thread). Each reply is "<thread> <result as 0x%08x>". The
 // probe ends at the end of its input, whatever its threads are doing.
 #include <unistd.h>
 
@@ -64,7 +65,16 @@ bool IsExit(const std::string& command) {
 
 class Worker {
 public:
-    explicit Worker(int id) : id_(id), thread_([this] { Loop(); }) { thread_.detach(); }
+    explicit Worker(int id) : id_(id), thread_([this] { Loop(); }) {}
+    // Ends the thread after the commands posted before; the reply waits for its end, so the
+    // locks it held are given up by the time the caller reads it.
+    void Exit(std::string command) {
+        Post(std::move(command));
+        std::thread([this] {
+            thread_.join();
+            Reply(id_, "0x00000000");
+        }).detach();
+    }
     void Post(std::string command) {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(std::move(command));
@@ -81,10 +91,7 @@ private:
                 command = std::move(queue_.front());
                 queue_.pop_front();
             }
-            if (IsExit(command)) {
-                Reply(id_, "0x00000000");
-                return;
-            }
+            if (IsExit(command)) return;
             Reply(id_, Run(command));
         }
     }
@@ -112,8 +119,12 @@ int main() {
             continue;
         }
         if (!workers[thread]) workers[thread] = std::make_unique<Worker>(thread);
-        workers[thread]->Post(rest);
-        if (IsExit(rest)) ended.push_back(std::move(workers[thread]));
+        if (IsExit(rest)) {
+            workers[thread]->Exit(rest);
+            ended.push_back(std::move(workers[thread]));
+        } else {
+            workers[thread]->Post(rest);
+        }
     }
     std::_Exit(0);  // threads may still block in a lock; the kernel frees what they hold
 }
