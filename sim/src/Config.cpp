@@ -383,7 +383,7 @@ bool InstallConfigText(const std::string& xml, std::string* error) {
         if (error) *error = why;
         return false;
     }
-    s.monitors = std::move(monitors);
+    s.monitors.assign(std::move(monitors));
     s.screens.clear();
     for (auto& sc : screens) {
         sc.id = s.nextScreenId++;

@@ -13,8 +13,7 @@ inline constexpr int32_t kFail = VOCTL_E_FAIL;
 inline constexpr int32_t kNotSupported = VOCTL_E_NOT_SUPPORTED;
 
 inline bool Listed(const State& s, const std::string& serial, const std::string& product) {
-    return std::any_of(s.found.begin(), s.found.end(),
-                       [&](const auto& id) { return id.first == serial && id.second == product; });
+    return s.found.contains(serial, product);
 }
 
 // The monitor a call addresses, or null with *status set.

@@ -7,6 +7,9 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "lxsim/Control.h"
@@ -43,10 +46,65 @@ struct V5Object {
     ResultSettingV5 setting;
 };
 
+// A monitor's (serial, product), as every call names it.
+using MonitorId = std::pair<std::string, std::string>;
+struct MonitorIdHash {
+    size_t operator()(const MonitorId& id) const noexcept;
+};
+
+// The monitors in their order, each found by its identity in constant time. When two share an
+// identity (an edit may make them), the first one in the order is found.
+class MonitorList {
+public:
+    Monitor* find(const std::string& serial, const std::string& product);
+    void push_back(Monitor m);
+    // Replaces the monitors by these, in their order.
+    void assign(std::vector<Monitor> monitors);
+    // Removes the first monitor of that identity, if any.
+    void erase(const std::string& serial, const std::string& product);
+    void clear();
+    // To be called after a change that may have given a monitor another serial or product.
+    void identitiesChanged() { stale_ = true; }
+
+    std::vector<Monitor>::iterator begin() { return list_.begin(); }
+    std::vector<Monitor>::iterator end() { return list_.end(); }
+    std::vector<Monitor>::const_iterator begin() const { return list_.begin(); }
+    std::vector<Monitor>::const_iterator end() const { return list_.end(); }
+
+private:
+    void reindex();
+
+    std::vector<Monitor> list_;
+    std::unordered_map<MonitorId, size_t, MonitorIdHash> index_;  // identity -> position in list_
+    bool stale_ = false;
+};
+
+// The identities the last VoCtrlFind listed, in its order, each looked up in constant time.
+class FoundList {
+public:
+    void clear() {
+        order_.clear();
+        set_.clear();
+    }
+    void add(const std::string& serial, const std::string& product) {
+        order_.emplace_back(serial, product);
+        set_.insert(order_.back());
+    }
+    size_t size() const { return order_.size(); }
+    const MonitorId& operator[](size_t index) const { return order_[index]; }
+    bool contains(const std::string& serial, const std::string& product) const {
+        return set_.count(MonitorId(serial, product)) != 0;
+    }
+
+private:
+    std::vector<MonitorId> order_;
+    std::unordered_set<MonitorId, MonitorIdHash> set_;
+};
+
 struct State {
     std::recursive_mutex mutex;
-    std::vector<Monitor> monitors;
-    std::vector<std::pair<std::string, std::string>> found;
+    MonitorList monitors;
+    FoundList found;
     bool strict = true;
 
     std::vector<Screen> screens;
