@@ -12,7 +12,7 @@ namespace lxsim::detail {
 inline constexpr int32_t kFail = VOCTL_E_FAIL;
 inline constexpr int32_t kNotSupported = VOCTL_E_NOT_SUPPORTED;
 
-inline bool Listed(const State& s, const std::string& serial, const std::string& product) {
+inline bool Listed(const State& s, std::string_view serial, std::string_view product) {
     return s.found.contains(serial, product);
 }
 

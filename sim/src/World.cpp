@@ -51,25 +51,31 @@ bool Injected(const char* function, const char* serial, int32_t* status) {
     return false;
 }
 
-size_t MonitorIdHash::operator()(const MonitorId& id) const noexcept {
-    const size_t a = std::hash<std::string>()(id.first), b = std::hash<std::string>()(id.second);
+size_t MonitorIdHash::operator()(MonitorIdView id) const noexcept {
+    const size_t a = std::hash<std::string_view>()(id.first), b = std::hash<std::string_view>()(id.second);
     return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
 }
 
 void MonitorList::reindex() {
     index_.clear();
+    last_ = 0;
     for (size_t i = 0; i < list_.size(); ++i) index_.emplace(MonitorId(list_[i].serial, list_[i].product), i);
     stale_ = false;
 }
 
-Monitor* MonitorList::find(const std::string& serial, const std::string& product) {
+Monitor* MonitorList::find(std::string_view serial, std::string_view product) {
     if (stale_) reindex();
-    const MonitorId id(serial, product);
+    if (last_ < list_.size() && list_[last_].serial == serial && list_[last_].product == product)
+        return &list_[last_];
+    const MonitorIdView id(serial, product);
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto it = index_.find(id);
         if (it == index_.end()) return nullptr;
         Monitor& m = list_[it->second];
-        if (m.serial == serial && m.product == product) return &m;
+        if (m.serial == serial && m.product == product) {
+            last_ = it->second;
+            return &m;
+        }
         reindex();  // an identity changed without a word: look again in a fresh index
     }
     return nullptr;
@@ -86,7 +92,7 @@ void MonitorList::assign(std::vector<Monitor> monitors) {
     reindex();
 }
 
-void MonitorList::erase(const std::string& serial, const std::string& product) {
+void MonitorList::erase(std::string_view serial, std::string_view product) {
     if (Monitor* m = find(serial, product)) {
         list_.erase(list_.begin() + (m - list_.data()));
         reindex();
@@ -97,9 +103,10 @@ void MonitorList::clear() {
     list_.clear();
     index_.clear();
     stale_ = false;
+    last_ = 0;
 }
 
-Monitor* FindMonitor(const std::string& serial, const std::string& product) {
+Monitor* FindMonitor(std::string_view serial, std::string_view product) {
     return S().monitors.find(serial, product);
 }
 
