@@ -79,8 +79,10 @@ private:
         static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
         return index;
     }
-    // "P-256", "P-384", "P-521", else OpenSSL's short name ("X25519", "X448").
+    // "P-256", "P-384", "P-521", else OpenSSL's short name ("X25519", "X448"); "" for none (a
+    // resumed TLS 1.2 session makes no key exchange).
     static std::string Name(int nid) {
+        if (nid <= 0) return "";
         if (const char* nist = EC_curve_nid2nist(nid)) return nist;
         const char* name = OBJ_nid2sn(nid);
         return name ? name : "";
