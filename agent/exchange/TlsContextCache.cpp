@@ -63,6 +63,11 @@ Poco::Net::Context::Ptr Build(bool verify, const std::string& caLocation) {
     params.verificationDepth = 9;
     params.loadDefaultCAs = true;
     params.cipherList = kCipherList;
+    // POCO's five key-exchange groups in OpenSSL's own order: X25519 first, as OpenSSL and curl
+    // offer it, since even a resumed TLS 1.3 handshake makes a key exchange and X25519's is the
+    // cheapest. A server that allows only another group answers with a HelloRetryRequest, so the
+    // order changes what a server sees first, never which servers are reached.
+    params.ecdhCurve = "X25519:P-256:X448:P-521:P-384";
     // No certificate handler is installed: a chain that does not verify is refused, never put
     // to a prompt.
     Poco::Net::Context::Ptr context = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, params);

@@ -76,9 +76,10 @@ double LStarToneValue(double whiteY, double blackY, int index, int count);
 // X, Y, Z, x, y of each of count patches (R, G, B in 0..255) as an HLG display of these
 // colours with system gamma `gamma` shows them; a patch of X + Y + Z = 0 takes the white's x, y.
 // Throws IccProfErrorFailed for a patch value off the 1024-entry signal table (NaN included),
-// IccProfErrorUnsupportedValue when the colours give no RGB-to-XYZ matrix.
-std::vector<double> ComputeHLGPatchColours(const MeasuredColours& colours, double gamma,
-                                           const std::vector<double>& patches, int count, bool blackFlag);
+// IccProfErrorUnsupportedValue when the colours give no RGB-to-XYZ matrix. `out` takes 5 *
+// count values; the patches (3 * count) may be its own last 3 * count.
+void ComputeHLGPatchColours(const MeasuredColours& colours, double gamma, const double* patches, int count,
+                            bool blackFlag, double* out);
 
 // VoCtrlEnumFineContrast at 0, 1, 2, ... up to the first failed status (the success warning
 // included) and at most 256 codes, as monitor control reads the list.

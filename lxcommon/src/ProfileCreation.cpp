@@ -2,6 +2,7 @@
 // setting, everything else from its profile data and profile policy.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,16 +60,20 @@ std::vector<double> HLGTable() {
     return t;
 }
 
-// The device-emulation tags of an HLG display, appended to the open profile.
+// The device-emulation tags of an HLG display, appended to the open profile. One buffer serves
+// the whole call: liblanx writes the patch list (R, G, B) into its last three fifths, and the
+// patch colours (X, Y, Z, x, y) take its place from the front.
 void AppendHLGEmulation(int handle, const MeasuredColours& colours, double gamma, bool blackFlag) {
     const int grid[3] = {kHLGGrid, kHLGGrid, kHLGGrid};
     int count = 0;
     if (LIBLANX_DevEmu_GetNumPatch(grid, 0, &count) != 0 || count != kHLGPatches) fail(IccProfErrorFailed);
-    std::vector<double> patches(static_cast<size_t>(count) * 3);
-    if (LIBLANX_DevEmu_GetPatchList(grid, 0, patches.data(), count) != 0) fail(IccProfErrorFailed);
-    const std::vector<double> xyz = ComputeHLGPatchColours(colours, gamma, patches, count, blackFlag);
-    LIBLANX_DevEmu_AppendLUTBaseTag(handle, grid, grid, 0, grid, xyz.data(), kHLGPatches);
-    LIBLANX_DevEmu_AppendMatrixBaseTagUseToneData(handle, 0, grid, xyz.data(), kHLGPatches, nullptr, 0);
+    const size_t patches = static_cast<size_t>(count);
+    const std::unique_ptr<double[]> buffer = std::make_unique_for_overwrite<double[]>(5 * patches);
+    double* const list = buffer.get() + 2 * patches;
+    if (LIBLANX_DevEmu_GetPatchList(grid, 0, list, count) != 0) fail(IccProfErrorFailed);
+    ComputeHLGPatchColours(colours, gamma, list, count, blackFlag, buffer.get());
+    LIBLANX_DevEmu_AppendLUTBaseTag(handle, grid, grid, 0, grid, buffer.get(), kHLGPatches);
+    LIBLANX_DevEmu_AppendMatrixBaseTagUseToneData(handle, 0, grid, buffer.get(), kHLGPatches, nullptr, 0);
 }
 
 int CreateICCProfileCore(const std::string& dataText, const char* policyText, const char* path,
@@ -120,8 +125,10 @@ int CreateICCProfileCore(const std::string& dataText, const char* policyText, co
 }  // namespace
 
 // X, Y, Z, x, y of each patch as the monitor shows it under HLG with system gamma `gamma`.
-std::vector<double> ComputeHLGPatchColours(const MeasuredColours& colours, double gamma,
-                                           const std::vector<double>& patches, int count, bool blackFlag) {
+// Each patch is read whole before its colours are written, so `out` may hold the patches in
+// its last three fifths.
+void ComputeHLGPatchColours(const MeasuredColours& colours, double gamma, const double* patches, int count,
+                            bool blackFlag, double* out) {
     colour red = colours.red, green = colours.green, blue = colours.blue, white = colours.white;
     for (colour* c : {&red, &green, &blue, &white}) Colour_XYZ2Yxy_UsingOneStruct(c);
     double m[9];
@@ -132,7 +139,6 @@ std::vector<double> ComputeHLGPatchColours(const MeasuredColours& colours, doubl
     for (double& v : t) v = v * (1 - beta) + beta;
     const double gain = std::pow(12.0, gamma);
 
-    std::vector<double> out(static_cast<size_t>(count) * 5);
     for (size_t p = 0; p < static_cast<size_t>(count); ++p) {
         double e[3];
         for (size_t k = 0; k < 3; ++k) {
@@ -144,7 +150,7 @@ std::vector<double> ComputeHLGPatchColours(const MeasuredColours& colours, doubl
         for (double& v : e) v = ys != 0 ? v / ys * std::pow(ys, gamma) / gain : 0.0;
         double X = 0, Y = 0, Z = 0;
         if (COLOUR_ConvUsingMatrix(&X, &Y, &Z, m, e[0], e[1], e[2]) < 0) fail(IccProfErrorUnsupportedValue);
-        double* r = &out[5 * p];
+        double* r = out + 5 * p;
         r[0] = X * colours.white.Y;
         r[1] = Y * colours.white.Y;
         r[2] = Z * colours.white.Y;
@@ -152,7 +158,6 @@ std::vector<double> ComputeHLGPatchColours(const MeasuredColours& colours, doubl
         r[3] = sum != 0 ? X / sum : white.x;
         r[4] = sum != 0 ? Y / sum : white.y;
     }
-    return out;
 }
 
 }  // namespace lx::profile::detail

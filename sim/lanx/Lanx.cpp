@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "IccProf.h"
@@ -92,7 +93,8 @@ int LIBLANX_DevEmu_AppendLUTBaseTag(int handle, const int grid1[3], const int gr
         return kFailed;
     const XYZ white = At(patchColours, static_cast<size_t>(count) - 1);
     if (!WhiteOk(white)) return kFailed;
-    std::vector<double> clut(static_cast<size_t>(count) * 3);
+    // Every entry is written below, so the table is not zeroed first.
+    const std::unique_ptr<double[]> clut = std::make_unique_for_overwrite<double[]>(static_cast<size_t>(count) * 3);
     for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
         const XYZ a = Adapted(At(patchColours, i), white);
         clut[3 * i] = a.X;
@@ -100,7 +102,7 @@ int LIBLANX_DevEmu_AppendLUTBaseTag(int handle, const int grid1[3], const int gr
         clut[3 * i + 2] = a.Z;
     }
     if (int e = IccProfSetAToB0TagBasic(handle, 3, grid1, 3, IccProfStrToSig("mft2"), 2)) return e;
-    return IccProfSetAToB0TagCLUTEntriesInLutType(handle, IccProfStrToSig("XYZ "), clut.data());
+    return IccProfSetAToB0TagCLUTEntriesInLutType(handle, IccProfStrToSig("XYZ "), clut.get());
 }
 
 int LIBLANX_DevEmu_AppendMatrixBaseTagUseToneData(int handle, int /*flag*/, const int grid[3],

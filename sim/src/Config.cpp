@@ -383,7 +383,7 @@ bool InstallConfigText(const std::string& xml, std::string* error) {
         if (error) *error = why;
         return false;
     }
-    s.monitors = std::move(monitors);
+    s.monitors.assign(std::move(monitors));
     s.screens.clear();
     for (auto& sc : screens) {
         sc.id = s.nextScreenId++;
@@ -423,16 +423,17 @@ void ReloadIfChanged() {
     if (s.configPath.empty() || Stamp(s.configPath) == s.configStamp) return;
     // A monitor listed before that the new file still holds, connected, has not gone away: it
     // stays listed, as a real library keeps a monitor whose screen changed.
-    const std::vector<std::pair<std::string, std::string>> listed = s.found;
+    const FoundList listed = s.found;
     std::string error;
     if (!LoadConfigFile(s.configPath, &error)) {
         std::cerr << "lxsim: cannot load the configuration " << s.configPath << ": " << error
                   << "; the monitor set is kept\n";
         return;
     }
-    for (const auto& [serial, product] : listed) {
-        for (const auto& m : s.monitors)
-            if (m.connected && m.serial == serial && m.product == product) s.found.emplace_back(serial, product);
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const auto& [serial, product] = listed[i];
+        const Monitor* m = s.monitors.find(serial, product);
+        if (m && m->connected && !s.found.contains(serial, product)) s.found.add(serial, product);
     }
 }
 

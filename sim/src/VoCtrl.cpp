@@ -17,7 +17,7 @@ int VoCtrlFind(int reserved1, int reserved2) {
     if (Injected(__func__, nullptr, &status)) return 0;
     s.found.clear();
     for (const auto& m : s.monitors)
-        if (m.connected) s.found.emplace_back(m.serial, m.product);
+        if (m.connected) s.found.add(m.serial, m.product);
     return static_cast<int>(s.found.size());
 }
 

@@ -12,9 +12,8 @@ namespace lxsim::detail {
 inline constexpr int32_t kFail = VOCTL_E_FAIL;
 inline constexpr int32_t kNotSupported = VOCTL_E_NOT_SUPPORTED;
 
-inline bool Listed(const State& s, const std::string& serial, const std::string& product) {
-    return std::any_of(s.found.begin(), s.found.end(),
-                       [&](const auto& id) { return id.first == serial && id.second == product; });
+inline bool Listed(const State& s, std::string_view serial, std::string_view product) {
+    return s.found.contains(serial, product);
 }
 
 // The monitor a call addresses, or null with *status set.

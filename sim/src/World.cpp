@@ -51,10 +51,63 @@ bool Injected(const char* function, const char* serial, int32_t* status) {
     return false;
 }
 
-Monitor* FindMonitor(const std::string& serial, const std::string& product) {
-    for (auto& m : S().monitors)
-        if (m.serial == serial && m.product == product) return &m;
+size_t MonitorIdHash::operator()(MonitorIdView id) const noexcept {
+    const size_t a = std::hash<std::string_view>()(id.first), b = std::hash<std::string_view>()(id.second);
+    return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+}
+
+void MonitorList::reindex() {
+    index_.clear();
+    last_ = 0;
+    for (size_t i = 0; i < list_.size(); ++i) index_.emplace(MonitorId(list_[i].serial, list_[i].product), i);
+    stale_ = false;
+}
+
+Monitor* MonitorList::find(std::string_view serial, std::string_view product) {
+    if (stale_) reindex();
+    if (last_ < list_.size() && list_[last_].serial == serial && list_[last_].product == product)
+        return &list_[last_];
+    const MonitorIdView id(serial, product);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto it = index_.find(id);
+        if (it == index_.end()) return nullptr;
+        Monitor& m = list_[it->second];
+        if (m.serial == serial && m.product == product) {
+            last_ = it->second;
+            return &m;
+        }
+        reindex();  // an identity changed without a word: look again in a fresh index
+    }
     return nullptr;
+}
+
+void MonitorList::push_back(Monitor m) {
+    const MonitorId id(m.serial, m.product);
+    list_.push_back(std::move(m));
+    if (!stale_) index_.emplace(id, list_.size() - 1);
+}
+
+void MonitorList::assign(std::vector<Monitor> monitors) {
+    list_ = std::move(monitors);
+    reindex();
+}
+
+void MonitorList::erase(std::string_view serial, std::string_view product) {
+    if (Monitor* m = find(serial, product)) {
+        list_.erase(list_.begin() + (m - list_.data()));
+        reindex();
+    }
+}
+
+void MonitorList::clear() {
+    list_.clear();
+    index_.clear();
+    stale_ = false;
+    last_ = 0;
+}
+
+Monitor* FindMonitor(std::string_view serial, std::string_view product) {
+    return S().monitors.find(serial, product);
 }
 
 Screen* FindScreen(int id) {
@@ -243,12 +296,7 @@ void World::addMonitor(Preset preset, const std::string& serial, const std::stri
 
 void World::removeMonitor(const std::string& serial, const std::string& product) {
     Guard g(S().mutex);
-    auto& v = S().monitors;
-    for (auto it = v.begin(); it != v.end(); ++it)
-        if (it->serial == serial && it->product == product) {
-            v.erase(it);
-            return;
-        }
+    S().monitors.erase(serial, product);
 }
 
 bool World::edit(const std::string& serial, const std::string& product, const std::function<void(Monitor&)>& fn) {
@@ -258,6 +306,7 @@ bool World::edit(const std::string& serial, const std::string& product, const st
     if (!m) return false;
     fn(*m);
     FixShape(*m);
+    S().monitors.identitiesChanged();
     return true;
 }
 

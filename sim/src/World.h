@@ -7,6 +7,9 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "lxsim/Control.h"
@@ -43,10 +46,81 @@ struct V5Object {
     ResultSettingV5 setting;
 };
 
+// A monitor's (serial, product), as every call names it; the hash and the comparison take a
+// pair of views too, so that a lookup copies neither text.
+using MonitorId = std::pair<std::string, std::string>;
+using MonitorIdView = std::pair<std::string_view, std::string_view>;
+struct MonitorIdHash {
+    using is_transparent = void;
+    size_t operator()(MonitorIdView id) const noexcept;
+};
+struct MonitorIdEqual {
+    using is_transparent = void;
+    bool operator()(MonitorIdView a, MonitorIdView b) const noexcept { return a == b; }
+};
+
+// The monitors in their order, each found by its identity in constant time. When two share an
+// identity (an edit may make them), the first one in the order is found. The monitor found
+// last is tried first, since a caller's calls come in runs on one monitor.
+class MonitorList {
+public:
+    Monitor* find(std::string_view serial, std::string_view product);
+    void push_back(Monitor m);
+    // Replaces the monitors by these, in their order.
+    void assign(std::vector<Monitor> monitors);
+    // Removes the first monitor of that identity, if any.
+    void erase(std::string_view serial, std::string_view product);
+    void clear();
+    // To be called after a change that may have given a monitor another serial or product.
+    void identitiesChanged() { stale_ = true; }
+
+    std::vector<Monitor>::iterator begin() { return list_.begin(); }
+    std::vector<Monitor>::iterator end() { return list_.end(); }
+    std::vector<Monitor>::const_iterator begin() const { return list_.begin(); }
+    std::vector<Monitor>::const_iterator end() const { return list_.end(); }
+
+private:
+    void reindex();
+
+    std::vector<Monitor> list_;
+    std::unordered_map<MonitorId, size_t, MonitorIdHash, MonitorIdEqual> index_;  // identity -> position in list_
+    bool stale_ = false;
+    size_t last_ = 0;  // position of the monitor found last (checked before use)
+};
+
+// The identities the last VoCtrlFind listed, in its order, each looked up in constant time (the
+// one found last first, as above).
+class FoundList {
+public:
+    void clear() {
+        order_.clear();
+        positions_.clear();
+    }
+    void add(const std::string& serial, const std::string& product) {
+        order_.emplace_back(serial, product);
+        positions_.emplace(order_.back(), order_.size() - 1);
+    }
+    size_t size() const { return order_.size(); }
+    const MonitorId& operator[](size_t index) const { return order_[index]; }
+    bool contains(std::string_view serial, std::string_view product) const {
+        const MonitorIdView id(serial, product);
+        if (last_ < order_.size() && MonitorIdView(order_[last_]) == id) return true;
+        auto it = positions_.find(id);
+        if (it == positions_.end()) return false;
+        last_ = it->second;
+        return true;
+    }
+
+private:
+    std::vector<MonitorId> order_;
+    std::unordered_map<MonitorId, size_t, MonitorIdHash, MonitorIdEqual> positions_;
+    mutable size_t last_ = 0;
+};
+
 struct State {
     std::recursive_mutex mutex;
-    std::vector<Monitor> monitors;
-    std::vector<std::pair<std::string, std::string>> found;
+    MonitorList monitors;
+    FoundList found;
     bool strict = true;
 
     std::vector<Screen> screens;
@@ -89,7 +163,7 @@ void Record(const char* function, const char* serial, const char* product, const
 // The injected status of the next call of function on serial, if any.
 bool Injected(const char* function, const char* serial, int32_t* status);
 
-Monitor* FindMonitor(const std::string& serial, const std::string& product);
+Monitor* FindMonitor(std::string_view serial, std::string_view product);
 Screen* FindScreen(int id);
 void FixShape(Monitor& m);  // keeps the skip table, store blocks, picture and slots in their shapes
 // The slot the selection names (the standard slot for -1), or null when the monitor has none.

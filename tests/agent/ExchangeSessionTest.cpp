@@ -283,6 +283,32 @@ TEST_F(ExchangeSession, ResumesTheTlsSessionOnlyUnderTheContextThatMadeIt) {
     EXPECT_EQ(proxy.requests().size(), 1u);
 }
 
+// The key exchange offers X25519 first and falls back to any of POCO's other groups the server
+// allows, as the server's record of each connection shows.
+TEST_F(ExchangeSession, OffersX25519FirstAndFallsBackToTheGroupTheServerAllows) {
+    lx::orvane::GetAgentSettings().HttpsVerification.Set(false);
+    struct Case {
+        const char* serverGroups;
+        const char* group;
+    } cases[] = {
+        {"", "X25519"},  // the server's default list starts with X448: the client's first share is taken
+        {"X25519", "X25519"},
+        {"X448", "X448"},
+        {"P-256", "P-256"},
+        {"P-384", "P-384"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("server allows \"") + c.serverGroups + "\"");
+        LocalServerOptions options;
+        options.https = true;
+        options.groups = c.serverGroups;
+        LocalServer server(options);
+        EXPECT_EQ(SendFailure(server.url()), "");
+        ASSERT_EQ(server.recorder().size(), 1u);
+        EXPECT_EQ(server.recorder().requests()[0].group, c.group);
+    }
+}
+
 TEST_F(ExchangeSession, PlainHttpIgnoresTheCertificateFile) {
     LocalServer server;
     lx::orvane::GetAgentSettings().CertificateFile.Set((root_ / "missing.pem").string());

@@ -2,10 +2,12 @@
 // the ICC library, Little CMS and iccdump.
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -392,4 +394,78 @@ TEST_F(ProfileCreation, RefusedSaveReportsTheLibrarysCode) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"earlier.icc"});
+}
+
+namespace {
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The bytes of a profile with what belongs to the moment it was made masked: the header's date
+// and time, the profile ID (an MD5 over them) and the year of the copyright text, in ASCII
+// ('text', 'desc') and in UTF-16BE ('mluc').
+std::string MaskedProfile(std::string bytes) {
+    if (bytes.size() >= 128) {
+        bytes.replace(24, 12, 12, '*');
+        bytes.replace(84, 16, 16, '*');
+    }
+    auto maskYears = [&](const std::string& prefix, size_t step) {
+        for (size_t at = bytes.find(prefix); at != std::string::npos; at = bytes.find(prefix, at + 1)) {
+            const size_t year = at + prefix.size() + step - 1;
+            for (size_t k = 0; k < 4 && year + k * step < bytes.size(); ++k) bytes[year + k * step] = 'Y';
+        }
+    };
+    const std::string ascii = "Copyright (c) ";
+    std::string wide;
+    for (char c : ascii) wide += std::string(1, '\0') + c;
+    maskYears(ascii, 1);
+    maskYears(wide, 2);
+    return bytes;
+}
+
+}  // namespace
+
+// The profiles of a calibration mode with HLG emulation (the 33^3 A2B0 of liblanx, black levels
+// reflected, 10-bit curves, version 4.2) and of a standard mode (1024-entry curves, version 2.2)
+// are byte for byte those kept in tests/data/lxcommon, once their time of making is masked.
+// LX_WRITE_GOLDEN_PROFILES=1 writes the goldens afresh from the code under test instead.
+TEST_F(ProfileCreation, WritesTheBytesOfTheGoldenProfiles) {
+    Display lut1024;
+    lut1024.curveType = "Lut";
+    lut1024.lutSize = 1024;
+    struct Case {
+        const char* golden;
+        Mode mode;
+        Display display;
+        std::string policy, setting;
+        int tenBit;
+    };
+    const Case cases[] = {
+        {"cal-hlg-33.icc", Mode::CAL, {}, Policy("4.2", "LUT", true, true), Target("HLG", 120), 1},
+        {"std-lut-1024.icc", Mode::STD, lut1024, Policy("2.2", "LUT", false, true), Parameters(), 1},
+    };
+    const char* write = std::getenv("LX_WRITE_GOLDEN_PROFILES");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        const std::string made = path("made");
+        ASSERT_EQ(Create(c.mode, made, c.display.Text(), c.policy, c.setting, c.tenBit), 0);
+        const fs::path golden = lxtest::DataFile(std::string("lxcommon/") + c.golden);
+        if (write && std::string(write) == "1") {
+            fs::create_directories(golden.parent_path());
+            fs::copy_file(made, golden, fs::copy_options::overwrite_existing);
+            continue;
+        }
+        const std::string expected = ReadBytes(golden), actual = ReadBytes(made);
+        ASSERT_FALSE(expected.empty()) << golden;
+        ASSERT_EQ(actual.size(), expected.size());
+        const std::string maskedExpected = MaskedProfile(expected), maskedActual = MaskedProfile(actual);
+        size_t first = 0;
+        while (first < maskedActual.size() && maskedActual[first] == maskedExpected[first]) ++first;
+        EXPECT_EQ(first, maskedActual.size()) << "the first differing byte";
+    }
+    if (write && std::string(write) == "1") GTEST_SKIP() << "golden profiles written";
 }

@@ -67,6 +67,57 @@ TEST_F(SimWorld, FindListsTheConnectedSetAtEachFind) {
     EXPECT_EQ(VoCtrlSupportedSelfCalibration("G5000001", "PX3301"), 0);
 }
 
+// Calls find their monitor by serial and product together, whatever happened to the list since:
+// a monitor removed before others, an identity changed by an edit, an identity added again,
+// a configuration that replaces the set.
+TEST_F(SimWorld, CallsFindTheirMonitorByIdentityAfterTheListChanges) {
+    auto answers = [](const std::string& serial, const std::string& product) {
+        return VoCtrlGetFineContrastCount(serial.c_str(), product.c_str()) > 0;
+    };
+    // 32 monitors: one product under many serials, and one serial under two products.
+    for (int i = 2; i < 32; ++i)
+        World::addMonitor(i % 2 ? Preset::SelfCalibrationV5 : Preset::SelfCalibrationG5, "S" + std::to_string(i),
+                          i < 31 ? "PX3301" : "PX3306");
+    World::addMonitor(Preset::SelfCalibrationG5, "S30", "PX3306");
+    ASSERT_EQ(VoCtrlFind(0, 0), 33);
+    for (int i = 2; i < 31; ++i) EXPECT_TRUE(answers("S" + std::to_string(i), "PX3301")) << i;
+    EXPECT_TRUE(answers("S30", "PX3306"));
+    EXPECT_TRUE(answers("S31", "PX3306"));
+    EXPECT_FALSE(answers("S31", "PX3301"));
+    EXPECT_FALSE(answers("S2", "PX3306"));
+
+    World::removeMonitor("S10", "PX3301");
+    World::removeMonitor("S10", "PX3301");  // gone already: nothing else goes
+    EXPECT_FALSE(answers("S10", "PX3301"));
+    for (int i : {2, 9, 11, 30}) EXPECT_TRUE(answers("S" + std::to_string(i), "PX3301")) << i;
+    EXPECT_TRUE(answers("S30", "PX3306"));
+    EXPECT_TRUE(answers("G5000001", "PX3301"));
+
+    ASSERT_TRUE(World::edit("S20", "PX3301", [](lxsim::Monitor& m) { m.serial = "S20-renamed"; }));
+    ASSERT_EQ(VoCtrlFind(0, 0), 32);
+    EXPECT_FALSE(answers("S20", "PX3301"));
+    EXPECT_TRUE(answers("S20-renamed", "PX3301"));
+    EXPECT_TRUE(answers("S21", "PX3301"));
+    lxsim::Monitor seen;
+    ASSERT_TRUE(World::monitor("S20-renamed", "PX3301", &seen));
+    EXPECT_EQ(seen.serial, "S20-renamed");
+
+    // Added again under an identity it holds: replaced, not listed twice.
+    World::addMonitor(Preset::UnsupportSelf, "S21", "PX3301");
+    ASSERT_EQ(VoCtrlFind(0, 0), 32);
+    ASSERT_TRUE(World::monitor("S21", "PX3301", &seen));
+    EXPECT_EQ(seen.preset, Preset::UnsupportSelf);
+
+    std::string error;
+    ASSERT_TRUE(World::loadConfigText(
+        "<LxSim><Monitor preset=\"SelfCalibrationG5\" serial=\"S2\" product=\"PX3306\"/></LxSim>", &error))
+        << error;
+    ASSERT_EQ(VoCtrlFind(0, 0), 1);
+    EXPECT_TRUE(answers("S2", "PX3306"));
+    EXPECT_FALSE(answers("S2", "PX3301"));
+    EXPECT_FALSE(World::monitor("G5000001", "PX3301", nullptr));
+}
+
 TEST_F(SimWorld, StatusConventionsPerCallKind) {
     VoCtrlFind(0, 0);
     int value = -1;

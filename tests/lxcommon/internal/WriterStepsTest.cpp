@@ -1,5 +1,6 @@
 // The colour-profile library's inner steps, linked from its objects: the text hand-back, the
 // tone curves, the black-corrected colorants and the gamut clip.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -255,8 +256,8 @@ TEST(HLGPatches, SceneLightThroughTheSystemGamma) {
     c.white = XYZ(95.05, 100.0, 108.9);
     c.black = XYZ(0, 0, 0);
     const std::vector<double> patches = {0, 0, 0, 255, 255, 255, 127.5, 127.5, 127.5, 255, 0, 0};
-    const std::vector<double> out = ComputeHLGPatchColours(c, 1.2, patches, 4, false);
-    ASSERT_EQ(out.size(), 20u);
+    std::vector<double> out(20);
+    ComputeHLGPatchColours(c, 1.2, patches.data(), 4, false, out.data());
     // Black: no light, the white's chromaticity.
     EXPECT_EQ(out[1], 0.0);
     EXPECT_NEAR(out[3], 95.05 / (95.05 + 100 + 108.9), 1e-9);
@@ -269,10 +270,17 @@ TEST(HLGPatches, SceneLightThroughTheSystemGamma) {
     // Full red: the red's chromaticity.
     EXPECT_NEAR(out[18], 41.24 / (41.24 + 21.26 + 1.93), 1e-6);
 
+    // The patches in the last three fifths of the output buffer give the same colours.
+    std::vector<double> shared(20);
+    std::copy(patches.begin(), patches.end(), shared.begin() + 8);
+    ComputeHLGPatchColours(c, 1.2, shared.data() + 8, 4, false, shared.data());
+    EXPECT_EQ(shared, out);
+
     for (double bad : {-1.0, 256.0, std::nan("")}) {
         const std::vector<double> off = {bad, 0, 0};
+        double colours[5];
         try {
-            ComputeHLGPatchColours(c, 1.2, off, 1, false);
+            ComputeHLGPatchColours(c, 1.2, off.data(), 1, false, colours);
             ADD_FAILURE() << bad;
         } catch (IccProfError e) {
             EXPECT_EQ(e, IccProfErrorFailed);

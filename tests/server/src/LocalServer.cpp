@@ -18,6 +18,10 @@
 #include <Poco/Net/StreamSocket.h>
 #include <Poco/ThreadPool.h>
 
+#include <openssl/ec.h>
+#include <openssl/objects.h>
+#include <openssl/ssl.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -51,6 +55,49 @@ void ShutDown(Poco::Net::StreamSocket& socket) {
     }
 }
 
+// The group of each TLS connection's key exchange by its socket, noted when its handshake is
+// done (on the serving thread, before its request is read).
+class KeyExchanges {
+public:
+    void note(int socket, std::string group) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        groups_[socket] = std::move(group);
+    }
+    std::string of(int socket) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = groups_.find(socket);
+        return it == groups_.end() ? std::string() : it->second;
+    }
+    // Notes the handshakes made under an OpenSSL server context.
+    void watch(SSL_CTX* context) {
+        SSL_CTX_set_ex_data(context, Index(), this);
+        SSL_CTX_set_info_callback(context, &KeyExchanges::HandshakeDone);
+    }
+
+private:
+    static int Index() {
+        static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+        return index;
+    }
+    // "P-256", "P-384", "P-521", else OpenSSL's short name ("X25519", "X448"); "" for none (a
+    // resumed TLS 1.2 session makes no key exchange).
+    static std::string Name(int nid) {
+        if (nid <= 0) return "";
+        if (const char* nist = EC_curve_nid2nist(nid)) return nist;
+        const char* name = OBJ_nid2sn(nid);
+        return name ? name : "";
+    }
+    static void HandshakeDone(const SSL* ssl, int where, int) {
+        if (!(where & SSL_CB_HANDSHAKE_DONE)) return;
+        auto* self = static_cast<KeyExchanges*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), Index()));
+        SSL* connection = const_cast<SSL*>(ssl);
+        if (self) self->note(SSL_get_fd(connection), Name(static_cast<int>(SSL_get_negotiated_group(connection))));
+    }
+
+    mutable std::mutex mutex_;
+    std::map<int, std::string> groups_;
+};
+
 }  // namespace
 
 struct LocalServer::Impl {
@@ -58,6 +105,7 @@ struct LocalServer::Impl {
     std::optional<lxtest::TempDir> tempDir;
     TestCertificate certificate;
     bool sslInitialized = false;
+    KeyExchanges keyExchanges;
     Recorder recorder;
 
     mutable std::mutex mutex;  // guards what follows
@@ -213,7 +261,10 @@ struct LocalServer::Impl {
         RecordedRequest record = MakeRecord(request.getMethod(), request.getURI(), request.getVersion(),
                                             std::move(headers), std::move(body));
         record.secure = options.https;
-        if (options.https) record.resumed = Poco::Net::SecureStreamSocket(socket).sessionWasReused();
+        if (options.https) {
+            record.resumed = Poco::Net::SecureStreamSocket(socket).sessionWasReused();
+            record.group = keyExchanges.of(socket.impl()->sockfd());
+        }
         record.peer = request.clientAddress().toString();
         record.index = recorder.add(record);
         std::function<void(const RecordedRequest&)> notify;
@@ -270,9 +321,16 @@ LocalServer::LocalServer(LocalServerOptions options) : impl_(std::make_unique<Im
         impl.certificate = TestCertificate::Create(folder);
         Poco::Net::initializeSSL();
         impl.sslInitialized = true;
-        Poco::Net::Context::Ptr context = new Poco::Net::Context(
-            Poco::Net::Context::TLS_SERVER_USE, impl.certificate.keyFile, impl.certificate.certificateFile, "",
-            Poco::Net::Context::VERIFY_NONE, 9, false, "ALL:!ADH:!LOW:!EXP:!MD5:@STRENGTH");
+        Poco::Net::Context::Params params;
+        params.privateKeyFile = impl.certificate.keyFile;
+        params.certificateFile = impl.certificate.certificateFile;
+        params.verificationMode = Poco::Net::Context::VERIFY_NONE;
+        params.verificationDepth = 9;
+        params.loadDefaultCAs = false;
+        params.cipherList = "ALL:!ADH:!LOW:!EXP:!MD5:@STRENGTH";
+        params.ecdhCurve = impl.options.groups;
+        Poco::Net::Context::Ptr context = new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, params);
+        impl.keyExchanges.watch(context->sslContext());
         socket = Poco::Net::SecureServerSocket(address, 64, context);
     } else {
         socket = Poco::Net::ServerSocket(address, 64);

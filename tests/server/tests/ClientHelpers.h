@@ -43,6 +43,7 @@ inline std::string ReportDocument(const std::string& type, const std::string& in
 struct Options {
     std::optional<std::string> caLocation;  // HTTPS: verify against this CA file/folder
     bool verify = true;
+    std::string groups;  // HTTPS: the key-exchange groups offered, first choice first; empty: POCO's list
     std::optional<Poco::Net::HTTPClientSession::ProxyConfig> proxy;
     Poco::Timespan timeout{5, 0};
     std::string path = "/agent";
@@ -55,10 +56,15 @@ inline Outcome Post(const std::string& url, const std::string& body, const Optio
         const Poco::URI uri(url);
         std::unique_ptr<Poco::Net::HTTPClientSession> session;
         if (uri.getScheme() == "https") {
-            Poco::Net::Context::Ptr context = new Poco::Net::Context(
-                Poco::Net::Context::TLS_CLIENT_USE, "", "", options.caLocation.value_or(""),
-                options.verify ? Poco::Net::Context::VERIFY_RELAXED : Poco::Net::Context::VERIFY_NONE, 9, false,
-                "ALL:!ADH:!LOW:!EXP:!MD5:@STRENGTH");
+            Poco::Net::Context::Params params;
+            params.caLocation = options.caLocation.value_or("");
+            params.verificationMode =
+                options.verify ? Poco::Net::Context::VERIFY_RELAXED : Poco::Net::Context::VERIFY_NONE;
+            params.verificationDepth = 9;
+            params.loadDefaultCAs = false;
+            params.cipherList = "ALL:!ADH:!LOW:!EXP:!MD5:@STRENGTH";
+            params.ecdhCurve = options.groups;
+            Poco::Net::Context::Ptr context = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, params);
             session = std::make_unique<Poco::Net::HTTPSClientSession>(uri.getHost(), uri.getPort(), context);
         } else {
             session = std::make_unique<Poco::Net::HTTPClientSession>(uri.getHost(), uri.getPort());

@@ -380,6 +380,44 @@ TEST(LocalServerTest, HttpsVerificationTable) {
     }
 }
 
+// The groups the server allows decide the key exchange: a client whose first choice is refused
+// falls back to one the server allows (a HelloRetryRequest), one offering none of them is
+// refused; each request records the group its connection used.
+TEST(LocalServerTest, HttpsGroupTable) {
+    struct Case {
+        const char* name;
+        std::string serverGroups, clientGroups;
+        std::string group;  // "" when the handshake is refused
+    } cases[] = {
+        {"both default", "", "", "X448"},
+        {"the client's first choice allowed", "", "X25519:X448", "X25519"},
+        {"only X448 allowed, X25519 offered first", "X448", "X25519:P-256:X448", "X448"},
+        {"only X448 allowed, not offered", "X448", "X25519:P-256", ""},
+        {"only P-256 allowed", "P-256", "X25519:P-256", "P-256"},
+    };
+    const std::string body = FormBody("RegisterPC", ReportDocument(""));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalServerOptions serverOptions = Options(true);
+        serverOptions.groups = c.serverGroups;
+        LocalServer server(serverOptions);
+        client::Options options;
+        options.caLocation = server.certificateFile();
+        options.groups = c.clientGroups;
+        const Outcome out = Post(server.url(), body, options);
+        EXPECT_EQ(out.failed, c.group.empty()) << out.error;
+        const auto seen = server.recorder().requests();
+        ASSERT_EQ(seen.size(), c.group.empty() ? 0u : 1u);
+        if (!seen.empty()) {
+            EXPECT_EQ(seen[0].group, c.group);
+        }
+    }
+    LocalServerOptions plain = Options(false);
+    LocalServer server(plain);
+    EXPECT_FALSE(Post(server.url(), body).failed);
+    EXPECT_EQ(server.recorder().requests().at(0).group, "");
+}
+
 TEST(LocalServerTest, CutAndSlowRepliesOverHttps) {
     LocalServer server(Options(true));
     const std::string ok = PCInfoReply("30");

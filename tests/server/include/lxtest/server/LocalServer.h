@@ -10,7 +10,9 @@
 // command is none of these gets 400.
 //
 // Over HTTPS the server hands out TLS session tickets, so a client may resume its session on the
-// next connection; each request records whether it came on a resumed session.
+// next connection; each request records whether it came on a resumed session and the group of
+// its connection's key exchange. The groups the server allows are a setting, so a test can make
+// a client fall back from the group it offers first.
 #include "lxtest/server/Recorder.h"
 #include "lxtest/server/Replies.h"
 #include "lxtest/server/TestCertificate.h"
@@ -30,6 +32,9 @@ struct LocalServerOptions {
     std::string pcCode = "PC-0001";
     std::optional<std::string> pollingInterval;  // handed out in PCInfo replies when set
     int maxThreads = 16;
+    // HTTPS: the key-exchange groups the server allows, in OpenSSL's notation ("X448",
+    // "X25519:P-256"); empty: POCO's default list. A name OpenSSL does not know fails the start.
+    std::string groups;
 };
 
 class LocalServer {

@@ -45,6 +45,7 @@ struct RecordedRequest {
     std::size_t index = 0;               // 0-based arrival order
     bool secure = false;                 // arrived over TLS
     bool resumed = false;                // over TLS on a resumed session (an abbreviated handshake)
+    std::string group;                   // over TLS: the key exchange's group ("X25519", "P-256"), else ""
     std::string peer;                    // client address
     std::string method, target, version; // request line
     Fields headers;                      // in arrival order
