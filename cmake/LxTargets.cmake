@@ -14,7 +14,9 @@ function(lx_warnings target)
 endfunction()
 
 if(LX_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -O1 (the later -O wins over the build type's -O2): the sanitized build compiles faster, and
+  # the checks are the same.
+  add_compile_options(-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(LX_TSAN)
