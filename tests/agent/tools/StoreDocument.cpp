@@ -5,7 +5,10 @@
 // list below), so an agent started over it makes a profile for every available mode. Exit code 0
 // when the file was written whole.
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <exception>
+
+#include "lx/WholeFile.h"
 
 #include "StoredDocument.h"
 
@@ -47,28 +50,24 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path file = argv[4];
-    const std::string bytes =
-        lxtest::StoreBytes(preset, argv[2], argv[3], file.string() + ".scratch", DemoModes());
+    std::string bytes;
+    try {
+        bytes = lxtest::StoreBytes(preset, argv[2], argv[3], file.string() + ".scratch", DemoModes());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lx_store_document: %s\n", e.what());
+        return 1;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(file.string() + ".scratch", ignored);
     if (bytes.empty()) {
         std::fprintf(stderr, "lx_store_document: the document could not be written\n");
         return 1;
     }
-    const std::filesystem::path partial = file.string() + ".partial";
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        std::filesystem::remove(partial, ignored);
-        std::fprintf(stderr, "lx_store_document: %s could not be written\n", file.c_str());
-        return 1;
-    }
-    std::error_code renamed;
-    std::filesystem::rename(partial, file, renamed);
-    if (renamed) {
-        std::filesystem::remove(partial, ignored);
-        std::fprintf(stderr, "lx_store_document: %s could not be written\n", file.c_str());
+    const lx::wholefile::Outcome written =
+        lx::wholefile::Replace(file.string(), bytes.data(), bytes.size(), lx::wholefile::Rules{});
+    if (!written.ok()) {
+        std::fprintf(stderr, "lx_store_document: %s could not be written: %s\n", written.where.c_str(),
+                     std::strerror(written.error));
         return 1;
     }
     return 0;
