@@ -7,6 +7,10 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${LX_JOBS:-$(nproc)}
+# One line per stage, "<stage> passed" or "<stage> FAILED", for scripts/failure-summary.sh.
+stages=${LX_STAGES_FILE:-$top/build-stages.txt}
+: >"$stages"
+stage() { if [ "$2" = 0 ]; then echo "$1 passed"; else echo "$1 FAILED"; fi >>"$stages"; }
 "$top/scripts/setup.sh"
 
 run_suite() {
@@ -16,6 +20,7 @@ run_suite() {
   "$top/scripts/build.sh" "$dir" "$@"
   echo "== test $dir"
   local rc=0
+  rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300) || rc=$?
   echo "== $dir took $((SECONDS - started)) s"
   return $rc
@@ -31,6 +36,7 @@ run_tsan_suite() {
   cmake --build "$dir" -j "$jobs" --target "$target" || return 1
   echo "== test $dir ($tests)"
   local rc=0
+  rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
   (cd "$dir" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/scripts/tsan-suppressions.txt" \
     ctest --output-on-failure -j "$jobs" --timeout 300 -R "$tests") || rc=$?
   echo "== $dir took $((SECONDS - started)) s"
@@ -38,13 +44,18 @@ run_tsan_suite() {
 }
 
 rc=0
-run_suite "$top/build" -DLX_SANITIZE=OFF || rc=1
+r=0; run_suite "$top/build" -DLX_SANITIZE=OFF || r=1
+stage "plain suites" $r; rc=$((rc | r))
 # The plain build, installed into a temporary prefix and run from there.
 echo "== staged install"
-"$top/scripts/install-check.sh" "$top/build" || rc=1
+r=0; "$top/scripts/install-check.sh" "$top/build" || r=1
+stage "staged install" $r; rc=$((rc | r))
 if [ "${LX_SKIP_SANITIZERS:-0}" != 1 ]; then
+  r=0
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_suite "$top/build-asan" -DLX_SANITIZE=ON -DLX_BUILD_BENCH=OFF || rc=1
-  run_tsan_suite "$top/build-tsan" test_agent_checker '^Checker' || rc=1
+    run_suite "$top/build-asan" -DLX_SANITIZE=ON -DLX_BUILD_BENCH=OFF || r=1
+  stage "sanitized suites" $r; rc=$((rc | r))
+  r=0; run_tsan_suite "$top/build-tsan" test_agent_checker '^Checker' || r=1
+  stage "thread-sanitized suite" $r; rc=$((rc | r))
 fi
 exit $rc

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include <openssl/crypto.h>
+
 #include <Poco/Exception.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
@@ -188,6 +190,9 @@ ClientSessionResult ClientSession::request(int connectMs, int sendMs, int receiv
         ++runningExchanges;
         std::thread([state = state_, job = std::move(job)]() mutable {
             RunExchange(std::move(state), std::move(job));
+            // The TLS library's per-thread state would otherwise go only in the thread's exit
+            // handlers, after the count below has let the process's exit go on.
+            OPENSSL_thread_stop();
             --runningExchanges;
         }).detach();
     } catch (...) {

@@ -74,25 +74,32 @@ TEST_F(ExchangeBounds, TheBoundOfAnExchangeCoversTheResend) {
 TEST_F(ExchangeBounds, AHostileReplyFailsItsExchangeAloneAndWithinItsBound) {
     const std::string tooLarge = Poco::format("The received reply is larger than %z bytes.", kMaxReplyBytes);
     const std::string tooMuchDecoded = Poco::format("The decoded reply is larger than %z bytes.", kMaxDecodedReplyBytes);
+    // The floods end on a size bound, not on a timeout: their receive timeout is long enough that
+    // a loaded machine's pause between two reads cannot end them first. The drips end on the
+    // exchange's time bound, from the fixture's one-second timeouts.
+    constexpr int kFlood = 30, kDrip = 1;
     const struct Case {
         const char* name;
         Reply reply;
         std::string failure;
+        int receiveTimeout;
     } cases[] = {
-        {"announced length past the bound", server::HugeAnnouncedBody(kMaxReplyBytes + 1ull), tooLarge},
-        {"close-delimited body without end", server::EndlessCloseDelimitedBody(), tooLarge},
-        {"chunked body without end", server::EndlessChunkedBody(), tooLarge},
-        {"gzip inflating without end", server::EndlessCompressedBody(Reply::Encoding::Gzip), tooMuchDecoded},
-        {"deflate inflating without end", server::EndlessCompressedBody(Reply::Encoding::Deflate), tooMuchDecoded},
-        {"body one byte at a time", server::BodyDrip(kReply, milliseconds(300)), "Timeout"},
-        {"header one byte at a time", server::HeaderDrip(kReply, milliseconds(300)), "Timeout"},
-        {"100 Continue without end", server::ContinueLoop(milliseconds(300)), "Timeout"},
+        {"announced length past the bound", server::HugeAnnouncedBody(kMaxReplyBytes + 1ull), tooLarge, kFlood},
+        {"close-delimited body without end", server::EndlessCloseDelimitedBody(), tooLarge, kFlood},
+        {"chunked body without end", server::EndlessChunkedBody(), tooLarge, kFlood},
+        {"gzip inflating without end", server::EndlessCompressedBody(Reply::Encoding::Gzip), tooMuchDecoded, kFlood},
+        {"deflate inflating without end", server::EndlessCompressedBody(Reply::Encoding::Deflate), tooMuchDecoded,
+         kFlood},
+        {"body one byte at a time", server::BodyDrip(kReply, milliseconds(300)), "Timeout", kDrip},
+        {"header one byte at a time", server::HeaderDrip(kReply, milliseconds(300)), "Timeout", kDrip},
+        {"100 Continue without end", server::ContinueLoop(milliseconds(300)), "Timeout", kDrip},
     };
     const long peakBefore = PeakResidentKiB();
-    const auto bound = lx::orvane::ExchangeTimeBound(lx::orvane::GetAgentSettings());
     LocalServer server;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        lx::orvane::GetAgentSettings().ReceiveTimeout.Set(c.receiveTimeout);
+        const auto bound = lx::orvane::ExchangeTimeBound(lx::orvane::GetAgentSettings());
         server.script(LocalServer::AnyCommand, c.reply);
         const int errorsBefore = CountLogged("[Error]");
         const auto start = Clock::now();

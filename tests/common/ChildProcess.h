@@ -34,6 +34,11 @@ inline pid_t SpawnProgram(const std::string& program, const std::string& output,
     return pid;
 }
 
+// The bound of a wait that only keeps a broken run from hanging: what a test checks is how the
+// wait ends, never how long it took, and a loaded machine (sanitizers, many suites at once) can
+// take seconds for a step that is quick alone.
+constexpr std::chrono::seconds kHangGuard{30};
+
 // The exit code; -1 while the process still runs after the limit; 1000 + the signal's number
 // when a signal ended it.
 inline int WaitExit(pid_t pid, std::chrono::milliseconds limit) {

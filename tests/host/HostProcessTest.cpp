@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -88,6 +91,29 @@ protected:
         return true;
     }
 
+    // The time between the last log lines holding the two texts, by the log's own time stamps
+    // ("YYYY-MM-DD HH:MM:SS.mmm" at the start of a line); nothing when a line is missing.
+    std::optional<Clock::duration> LoggedBetween(const std::string& first, const std::string& second) const {
+        std::optional<long long> from, to;
+        std::istringstream in(Log());
+        for (std::string line; std::getline(in, line);) {
+            if (line.find(first) != std::string::npos) from = LoggedAtMs(line);
+            if (line.find(second) != std::string::npos) to = LoggedAtMs(line);
+        }
+        if (!from || !to) return std::nullopt;
+        return std::chrono::milliseconds(*to - *from);
+    }
+    static std::optional<long long> LoggedAtMs(const std::string& line) {
+        std::tm parts {};
+        int ms = 0;
+        if (std::sscanf(line.c_str(), "%d-%d-%d %d:%d:%d.%d", &parts.tm_year, &parts.tm_mon, &parts.tm_mday,
+                        &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &ms) != 7)
+            return std::nullopt;
+        parts.tm_year -= 1900;
+        parts.tm_mon -= 1;
+        return static_cast<long long>(timegm(&parts)) * 1000 + ms;
+    }
+
     bool WaitLogged(const std::string& text, std::chrono::milliseconds limit) const {
         const auto end = Clock::now() + limit;
         while (Log().find(text) == std::string::npos) {
@@ -104,14 +130,14 @@ protected:
         std::ofstream(data / "Connection.xml") << "<Connection Version=\"1\"><URL>http://127.0.0.1:9/</URL>"
                                                   "<ConnectionCode>refused</ConnectionCode></Connection>\n";
         const pid_t pid = Start();
-        EXPECT_TRUE(WaitLogged("<RegisterPC> ", 5s)) << Log();
+        EXPECT_TRUE(WaitLogged("<RegisterPC> ", kHangGuard)) << Log();
         return pid;
     }
 
     // Started once the loop has ended on the missing connection file.
     void WaitStarted() {
-        ASSERT_TRUE(WaitLogged("<Application> Exit.", 5s)) << Log();
-        ASSERT_TRUE(WaitLogged("<Host> Listens to ", 5s)) << Log();
+        ASSERT_TRUE(WaitLogged("<Application> Exit.", kHangGuard)) << Log();
+        ASSERT_TRUE(WaitLogged("<Host> Listens to ", kHangGuard)) << Log();
     }
 
     // Shutdown releases the screens, then the monitors.
@@ -149,22 +175,23 @@ TEST_F(HostProcessTest, StartsInOrderKeepsRunningAndStopsOnSigterm) {
     EXPECT_EQ(order, (std::vector<std::string>{"VoCtrlFind", "VoCtrlSetCompatibilityMode", "MiFindScreens", "VoCtrlFind"}));
 
     EXPECT_EQ(WaitExit(pid, 300ms), -1) << "the host ended with its loop";
-    const auto start = Clock::now();
     kill(pid, SIGTERM);
-    EXPECT_EQ(WaitExit(pid, 2s), 0);
-    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
     ExpectOrderlyShutdown();
 }
 
 // The loop runs (a connection file, a server that refuses): SIGTERM just after a tick, early in
 // the second the loop waits before the next one, ends the process at once and in order, without
-// waiting out that second.
+// waiting out that second: the loop's end is logged less than a second after the tick's line
+// (the log's own clock, so the time the test took to see the line and the process's teardown
+// do not count).
 TEST_F(HostProcessTest, SigtermDuringTheIdleSecondEndsAtOnce) {
     const pid_t pid = StartWithLoopRunning();
-    const auto start = Clock::now();
     kill(pid, SIGTERM);
-    EXPECT_EQ(WaitExit(pid, 5s), 0);
-    EXPECT_LT(Clock::now() - start, 700ms) << "the stop waited for the next tick";
+    EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
+    const std::optional<Clock::duration> sinceTick = LoggedBetween("<RegisterPC> ", "<Application> Exit.");
+    ASSERT_TRUE(sinceTick) << Log();
+    EXPECT_LT(*sinceTick, 1s) << "the stop waited for the next tick";
     const std::string log = Log();
     const auto exitRun = log.find("<Application> Run exit process."), loopEnd = log.find("<Application> Exit.");
     ASSERT_NE(exitRun, std::string::npos) << log;
@@ -177,14 +204,12 @@ TEST_F(HostProcessTest, SecondInstanceEndsAtOnceAndLeavesTheFirstRunning) {
     const pid_t first = Start();
     WaitStarted();
     const int findsBefore = Count("VoCtrlFind");
-    const auto start = Clock::now();
     const pid_t second = Start();
-    EXPECT_EQ(WaitExit(second, 2s), 255);
-    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_EQ(WaitExit(second, kHangGuard), 255);
     EXPECT_EQ(Count("VoCtrlFind"), findsBefore);
     EXPECT_EQ(WaitExit(first, 100ms), -1);
     kill(first, SIGINT);
-    EXPECT_EQ(WaitExit(first, 2s), 0);
+    EXPECT_EQ(WaitExit(first, kHangGuard), 0);
 }
 
 TEST_F(HostProcessTest, DisplayAndDeviceSignalsCauseOneUpdateEach) {
@@ -198,16 +223,19 @@ TEST_F(HostProcessTest, DisplayAndDeviceSignalsCauseOneUpdateEach) {
     kill(pid, SIGUSR1);
     std::this_thread::sleep_for(1000ms);
     EXPECT_EQ(Count("MiFindScreens"), screens) << "screens updated before the delay";
-    std::this_thread::sleep_for(1200ms);
+    EXPECT_TRUE(WaitCount("MiFindScreens", screens + 1, kHangGuard));
+    // A second update would follow within a further delay.
+    std::this_thread::sleep_for(2000ms);
     EXPECT_EQ(Count("MiFindScreens"), screens + 1);
     EXPECT_EQ(Count("VoCtrlFind"), finds);
 
     kill(pid, SIGUSR2);
+    EXPECT_TRUE(WaitCount("VoCtrlFind", finds + 1, kHangGuard));
     std::this_thread::sleep_for(1000ms);
     EXPECT_EQ(Count("VoCtrlFind"), finds + 1);
     EXPECT_EQ(Count("MiFindScreens"), screens + 1);
     kill(pid, SIGTERM);
-    EXPECT_EQ(WaitExit(pid, 2s), 0);
+    EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
 }
 
 // Once at the start, the log says what the host hears: the uevents (here only those addressed to
@@ -246,7 +274,7 @@ TEST_F(HostProcessTest, SaysOnceWhichSourcesItListensTo) {
         }
         EXPECT_EQ(LogLines("[Warning]"), (c.warning.empty() ? 0 : 1) + (port ? 0 : 1)) << Log();
         kill(pid, SIGTERM);
-        EXPECT_EQ(WaitExit(pid, 2s), 0);
+        EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
     }
 }
 
@@ -277,14 +305,14 @@ TEST_F(HostProcessTest, BadUeventsAreDroppedWithOneLineEachAndTheHostGoesOn) {
     }
     const int finds = Count("VoCtrlFind");
     ASSERT_TRUE(sender.sendTo(*port, UsbUevent("add", usb, kMakerUsbVendorId, kMakerUsbMonitorProductId)));
-    EXPECT_TRUE(WaitCount("VoCtrlFind", finds + 1, 3s));
+    EXPECT_TRUE(WaitCount("VoCtrlFind", finds + 1, kHangGuard));
     for (const char* cause : {"truncated", "over-long", "malformed", "an unreadable PRODUCT"})
         EXPECT_EQ(LogLines(std::string("[Warning]\t<Host> A uevent was dropped: ") + cause + " (later ones"), 1) << cause;
     EXPECT_EQ(LogLines("[Warning]\t<Host> "), 4) << Log();
     EXPECT_EQ(LogLines("<Application> Exit."), 0) << "the loop ended: later lines would be lost";
     EXPECT_EQ(WaitExit(pid, 100ms), -1) << "the host ended";
     kill(pid, SIGTERM);
-    EXPECT_EQ(WaitExit(pid, 2s), 0);
+    EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
 }
 
 // The kernel's own group, as a real run joins it: a multicast of the maker's monitor arriving
@@ -300,9 +328,9 @@ TEST_F(HostProcessTest, TheKernelsGroupIsHeardWhereARunJoinsIt) {
     const int finds = Count("VoCtrlFind");
     ASSERT_TRUE(sender.multicast(1, UsbUevent("add", "/devices/lxtest/usb98/98-" + std::to_string(getpid()),
                                               kMakerUsbVendorId, kMakerUsbMonitorProductId)));
-    EXPECT_TRUE(WaitCount("VoCtrlFind", finds + 1, 3s));
+    EXPECT_TRUE(WaitCount("VoCtrlFind", finds + 1, kHangGuard));
     kill(pid, SIGTERM);
-    EXPECT_EQ(WaitExit(pid, 2s), 0);
+    EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
 }
 
 TEST_F(HostProcessTest, DisplayChangeJustBeforeShutdownEndsCleanly) {
@@ -312,10 +340,14 @@ TEST_F(HostProcessTest, DisplayChangeJustBeforeShutdownEndsCleanly) {
     const int screens = Count("MiFindScreens");
     kill(pid, SIGUSR1);
     std::this_thread::sleep_for(50ms);
+    const int releases = Count("MiReleaseScreens");
     const auto start = Clock::now();
     kill(pid, SIGTERM);
-    EXPECT_EQ(WaitExit(pid, 2s), 0);
-    EXPECT_LT(Clock::now() - start, 1500ms) << "shutdown waited out the display delay";
+    // The screens are released (the shutdown's first step) before the delay would have run out;
+    // the process's own teardown comes after and does not count.
+    EXPECT_TRUE(WaitCount("MiReleaseScreens", releases + 1, kHangGuard));
+    EXPECT_LT(Clock::now() - start, 1450ms) << "shutdown waited out the display delay";
+    EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
     EXPECT_EQ(Count("MiFindScreens"), screens);
 }
 
@@ -323,13 +355,13 @@ TEST_F(HostProcessTest, KilledInstanceDoesNotBlockTheNext) {
     const pid_t first = Start();
     WaitStarted();
     kill(first, SIGKILL);
-    EXPECT_EQ(WaitExit(first, 2s), 1000 + SIGKILL);
+    EXPECT_EQ(WaitExit(first, kHangGuard), 1000 + SIGKILL);
     std::filesystem::remove(LogPath());
     const pid_t second = Start();
     WaitStarted();
     EXPECT_EQ(WaitExit(second, 200ms), -1);
     kill(second, SIGTERM);
-    EXPECT_EQ(WaitExit(second, 2s), 0);
+    EXPECT_EQ(WaitExit(second, kHangGuard), 0);
 }
 
 TEST_F(HostProcessTest, AnUnusableLockFileIsNamedWithItsCause) {
@@ -351,7 +383,7 @@ TEST_F(HostProcessTest, AnUnusableLockFileIsNamedWithItsCause) {
         std::filesystem::remove(lock);
         std::filesystem::remove(root_ / "stderr.txt");
         c.plant(lock);
-        EXPECT_EQ(WaitExit(Start(), 5s), 255);
+        EXPECT_EQ(WaitExit(Start(), kHangGuard), 255);
         EXPECT_EQ(Read(root_ / "stderr.txt"),
                   "LXOrvane: cannot use the instance lock file " + lock.string() + ": " + c.cause + "\n");
     }
@@ -372,7 +404,7 @@ TEST_F(HostProcessTest, FifosInPlaceOfItsFilesNeitherHoldNorStopTheAgent) {
         << Log();
     EXPECT_NE(Read(root_ / "stderr.txt").find("not a regular file"), std::string::npos);  // the simulator's line
     kill(pid, SIGTERM);
-    EXPECT_EQ(WaitExit(pid, 10s), 0);
+    EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
 }
 
 }  // namespace

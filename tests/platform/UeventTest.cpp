@@ -530,7 +530,7 @@ TEST_F(RandrListenerTest, AModeSwitchIsADisplayChangeAndALostServerIsSaidOnce) {
     ASSERT_EQ(Xrandr("--output screen --mode 1280x1024"), 0);
     // The events are on their way; each read that holds some posts one display change.
     std::size_t changes = 0;
-    const auto end = std::chrono::steady_clock::now() + 3s;
+    const auto end = std::chrono::steady_clock::now() + 30s;
     while (changes == 0 && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(50ms);
         while (listener->onReadable()) {
