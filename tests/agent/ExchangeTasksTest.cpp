@@ -248,7 +248,7 @@ TEST_F(ExchangeTasks, RegistrationOutcomes) {
         lx::orvane::GetAgentSettings().ConfigFile.Set(config.string());
         lx::orvane::task::RegisterPCTask task;
         EXPECT_EQ(task.run(), c.runResult);
-        EXPECT_EQ(task.failed.value(), c.failed);
+        EXPECT_EQ(task.failed(), c.failed);
         EXPECT_GE(CountLogged(c.line), 1);
         std::filesystem::remove(root_ / "config.xml");
     }
