@@ -173,7 +173,7 @@ bool PreProcessCommand::onWillExecute(ClientReportResponse*, data::RemoteCommand
 
 bool PreProcessCommand::onExecute(ClientReportResponse* reply, data::RemoteCommand::Response* command) {
     Poco::SharedPtr<device::MonitorControl> control = RequireControl(*command);
-    report = PreProcessMonitor(*control, *reply, *command, result);
+    setReport(PreProcessMonitor(*control, *reply, *command, result_));
     return true;
 }
 
@@ -187,7 +187,7 @@ bool PreProcessCommand::onDidReport(ClientReportResponse*, data::RemoteCommand::
 }
 
 bool PreProcessCommand::onDidExecute(ClientReportResponse*, data::RemoteCommand::Response* command) {
-    Announce(new PreProcessExecuteNotification(command->MonitorSerial.value, command->MonitorProduct.value, result),
+    Announce(new PreProcessExecuteNotification(command->MonitorSerial.value, command->MonitorProduct.value, result_),
              kTagPreProcess, "PreProcess", *command);
     return true;
 }
@@ -228,13 +228,13 @@ bool PostProcessCommand::onWillExecute(ClientReportResponse*, data::RemoteComman
 
 bool PostProcessCommand::onExecute(ClientReportResponse* reply, data::RemoteCommand::Response* command) {
     Poco::SharedPtr<device::MonitorControl> control = RequireControl(*command);
-    report = PostProcessMonitor(*control, *reply, *command, result, monitorInfoXml);
+    setReport(PostProcessMonitor(*control, *reply, *command, result_, monitorInfoXml_));
     return true;
 }
 
 bool PostProcessCommand::onDidExecute(ClientReportResponse*, data::RemoteCommand::Response* command) {
-    Announce(new PostProcessExecuteNotification(command->MonitorSerial.value, command->MonitorProduct.value, result,
-                                                monitorInfoXml),
+    Announce(new PostProcessExecuteNotification(command->MonitorSerial.value, command->MonitorProduct.value, result_,
+                                                monitorInfoXml_),
              kTagPostProcess, "PostProcess", *command);
     return true;
 }
@@ -290,7 +290,7 @@ std::unique_ptr<data::RemoteCommand::Request> CancelMonitor(device::MonitorContr
 
 bool CancelCommand::onExecute(ClientReportResponse* reply, data::RemoteCommand::Response* command) {
     Poco::SharedPtr<device::MonitorControl> control = RequireControl(*command);
-    report = CancelMonitor(*control, *reply, *command);
+    setReport(CancelMonitor(*control, *reply, *command));
     return true;
 }
 

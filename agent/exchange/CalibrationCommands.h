@@ -32,7 +32,10 @@ public:
     bool onDidExecute(ClientReportResponse* context, data::RemoteCommand::Response* record) override;
 
     // The status of onExecute; kVoFailure until it has run.
-    int result = kVoFailure;
+    int result() const { return result_; }
+
+private:
+    int result_ = kVoFailure;
 };
 
 // Command 6. Waits a second, then adopts the job and writes the new document. didExecute posts
@@ -45,9 +48,15 @@ public:
     bool onExecute(ClientReportResponse* context, data::RemoteCommand::Response* record) override;
     bool onDidExecute(ClientReportResponse* context, data::RemoteCommand::Response* record) override;
 
-    int result = kVoFailure;
-    // Printed with the XML declaration; empty until onExecute has run.
-    std::string monitorInfoXml;
+    // The status of onExecute; kVoFailure until it has run.
+    int result() const { return result_; }
+    // The document as it stood at the end of onExecute, printed with the XML declaration; empty
+    // until onExecute has run.
+    const std::string& monitorInfoXml() const { return monitorInfoXml_; }
+
+private:
+    int result_ = kVoFailure;
+    std::string monitorInfoXml_;
 };
 
 // Command 1, and the cancel of any record whose report failed. Withdraws the job and turns the

@@ -15,7 +15,7 @@ namespace lx::orvane::api {
 class CommandBase {
 public:
     // The context is the reply that brought the command; not owned.
-    CommandBase(std::string commandName, ResponseBase* context) : name(std::move(commandName), true), context(context) {}
+    CommandBase(std::string commandName, ResponseBase* context) : name_(std::move(commandName), true), context_(context) {}
     virtual ~CommandBase() = default;
     CommandBase(const CommandBase&) = delete;
     CommandBase& operator=(const CommandBase&) = delete;
@@ -25,8 +25,14 @@ public:
     virtual bool didReport() { return true; }
     virtual bool didExecute() { return true; }
 
-    lx::OptionalString name;
-    ResponseBase* context;
+    // The command's name, as the reply that brought it names its command ("ClientReport", ...).
+    const std::string& name() const { return name_.value; }
+    // The reply that brought the command; not owned.
+    ResponseBase* context() const { return context_; }
+
+private:
+    lx::OptionalString name_;
+    ResponseBase* context_;
 };
 
 // A command brought by a monitor report's reply, for one remote-command record. It owns the
@@ -34,30 +40,36 @@ public:
 class ClientReportCommand : public CommandBase {
 public:
     ClientReportCommand(ClientReportResponse* context, data::RemoteCommand::Response* record)
-        : CommandBase("ClientReport", context), record(record) {}
+        : CommandBase("ClientReport", context), record_(record) {}
 
-    bool execute() final { return onExecute(reportContext(), record); }
-    bool willExecute() final { return onWillExecute(reportContext(), record); }
-    bool didReport() final { return onDidReport(reportContext(), record); }
-    bool didExecute() final { return onDidExecute(reportContext(), record); }
+    bool execute() final { return onExecute(reportContext(), record_); }
+    bool willExecute() final { return onWillExecute(reportContext(), record_); }
+    bool didReport() final { return onDidReport(reportContext(), record_); }
+    bool didExecute() final { return onDidExecute(reportContext(), record_); }
 
     virtual bool onWillExecute(ClientReportResponse*, data::RemoteCommand::Response*) { return true; }
     virtual bool onExecute(ClientReportResponse* context, data::RemoteCommand::Response* record) = 0;
     virtual bool onDidReport(ClientReportResponse*, data::RemoteCommand::Response*) { return true; }
     virtual bool onDidExecute(ClientReportResponse*, data::RemoteCommand::Response*) { return true; }
 
-    bool hasReport() const { return report != nullptr; }
+    bool hasReport() const { return report_ != nullptr; }
+    // The result record while the command holds it (null when there is none, or once taken).
+    const data::RemoteCommand::Request* report() const { return report_.get(); }
     // Hands the result record over (null when there is none).
-    std::unique_ptr<data::RemoteCommand::Request> releaseReport() { return std::move(report); }
-
-    std::unique_ptr<data::RemoteCommand::Request> report;
+    std::unique_ptr<data::RemoteCommand::Request> takeReport() { return std::move(report_); }
     // The remote command as the server sent it; not owned.
-    data::RemoteCommand::Response* record;
+    data::RemoteCommand::Response* record() const { return record_; }
 
 protected:
     ClientReportCommand(std::string commandName, ClientReportResponse* context, data::RemoteCommand::Response* record)
-        : CommandBase(std::move(commandName), context), record(record) {}
-    ClientReportResponse* reportContext() const { return static_cast<ClientReportResponse*>(context); }
+        : CommandBase(std::move(commandName), context), record_(record) {}
+    ClientReportResponse* reportContext() const { return static_cast<ClientReportResponse*>(context()); }
+    // The command's result record, replacing any it held.
+    void setReport(std::unique_ptr<data::RemoteCommand::Request> report) { report_ = std::move(report); }
+
+private:
+    std::unique_ptr<data::RemoteCommand::Request> report_;
+    data::RemoteCommand::Response* record_;
 };
 
 // Makes the result record of a monitor command by the report rule: the record's command and

@@ -27,12 +27,12 @@ using MakeCommand = std::unique_ptr<api::ClientReportCommand> (*)(api::ClientRep
 // command's own.
 struct Entry {
     std::unique_ptr<api::ClientReportCommand> command;
-    data::RemoteCommand::Request* result = nullptr;
+    const data::RemoteCommand::Request* result = nullptr;
 };
 
 // Only a command whose name is its reply's Command has its phases called.
 bool Matches(const api::ClientReportCommand& command) {
-    if (command.context && command.name.value == command.context->Command.value) return true;
+    if (command.context() && command.name() == command.context()->Command.value) return true;
     GetLogStream().warning() << api::kTagCommand << "No matching command type." << std::endl;
     return false;
 }
@@ -58,10 +58,10 @@ std::size_t ExecuteCommands(std::vector<Entry>& entries, api::ClientReportReques
         ++taken;
         api::ClientReportCommand& command = *entry.command;
         if (!Matches(command)) continue;
-        if (command.execute() && command.hasReport() && command.report->Command.value != 0)
-            entry.result = request.monitor().RemoteCommand.AddRequest(command.releaseReport());
+        if (command.execute() && command.hasReport() && command.report()->Command.value != 0)
+            entry.result = request.monitor().RemoteCommand.AddRequest(command.takeReport());
         else
-            entry.result = command.report.get();
+            entry.result = command.report();
     }
     return taken;
 }
@@ -80,7 +80,7 @@ void RecordFailure(TaskBase& task, const char* tag, const Poco::Exception& failu
         GetLogStream().information() << tag << failure.message() << std::endl;
     else
         GetLogStream().error() << tag << FailureMessage(failure) << std::endl;
-    task.failed.Set(true);
+    task.setFailed(true);
 }
 
 // Phase 3: the commands whose results the server accepted.

@@ -95,17 +95,19 @@ bool AssetInfoCommand::onExecute(ClientReportResponse* reply, data::RemoteComman
                 new AssetInfoChangeNotification(serial, product, command->AssetInfo.value.ToXMLString(true)));
         });
     }
-    report = FinishCommandReport(status, kTagAssetInfo, *reply, *command);
+    std::unique_ptr<data::RemoteCommand::Request> out = FinishCommandReport(status, kTagAssetInfo, *reply, *command);
     if (stored.empty()) {
-        report->AddParameter("LXNetError", kAgentErrorNoMonitorInfo);
-        report->CommandResult.Set(kCommandResultNoMonitorInfo);
+        out->AddParameter("LXNetError", kAgentErrorNoMonitorInfo);
+        out->CommandResult.Set(kCommandResultNoMonitorInfo);
     }
+    setReport(std::move(out));
     return true;
 }
 
 bool UploadMonitorInfoCommand::onExecute(ClientReportResponse* reply, data::RemoteCommand::Response* command) {
-    report = std::make_unique<data::RemoteCommand::Request>();
-    report->SetCommand(*command, reply->ReceptionTime.value);
+    auto out = std::make_unique<data::RemoteCommand::Request>();
+    out->SetCommand(*command, reply->ReceptionTime.value);
+    setReport(std::move(out));
     return true;
 }
 
@@ -113,7 +115,7 @@ bool SelfCalibrationStatusCommand::onExecute(ClientReportResponse* reply, data::
     Poco::SharedPtr<device::MonitorControl> control = RequireControl(*command);
     const bool isV5 =
         VoCtrlSupportedSelfCalibrationV5(command->MonitorSerial.value.c_str(), command->MonitorProduct.value.c_str()) != 0;
-    report = ReportSelfCalibrationStatus(*control, isV5, *reply, *command);
+    setReport(ReportSelfCalibrationStatus(*control, isV5, *reply, *command));
     return true;
 }
 
@@ -133,7 +135,7 @@ std::unique_ptr<data::RemoteCommand::Request> ReportSelfCalibrationStatus(device
         if (isV5) resultsStatus = control.getSelfCalibrationResults(results);
         // The cancel's own report goes nowhere: only the status is answered.
         std::unique_ptr<ClientReportCommand> cancel = CreateCancelCommand(&reply, &command);
-        if (cancel->name.value == reply.Command.value)
+        if (cancel->name() == reply.Command.value)
             cancel->execute();
         else
             GetLogStream().warning() << kTagCommand << "No matching command type." << std::endl;

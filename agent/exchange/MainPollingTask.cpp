@@ -51,7 +51,7 @@ bool MainPollingTask::tick() {
         if (!registered.value) {
             RegisterPCTask registration;
             const bool goOn = registration.run();
-            registered.Set(!registration.failed.value());
+            registered.Set(!registration.failed());
             if (!goOn) {
                 if (!settings.RunWithoutConnectionFile.value) return false;
                 connection.valid.Set(false);
@@ -60,7 +60,7 @@ bool MainPollingTask::tick() {
         if (registered.value && connection.valid.value) {
             CriticalSectionScope scope(*monitorControlLock);
             clientReportTask.run();
-            if (clientReportTask.status.value == 1) registered.Set(false);
+            if (clientReportTask.status() == 1) registered.Set(false);
         }
     }
 

@@ -15,6 +15,10 @@ public:
     // One tick; false when the agent must stop. No exception leaves it.
     bool run() override;
 
+    // The report round the task runs every PollingInterval ticks.
+    const ClientReportTask& reportTask() const { return clientReportTask; }
+
+private:
     lx::OptionalBool registered{false, true};
     lx::OptionalBool firstTickPending{true, true};
     bool initialProcessPosted = false;
@@ -22,7 +26,6 @@ public:
     ClientReportTask clientReportTask;
     SubPollingTask subPollingTask;
 
-private:
     bool tick();
 };
 

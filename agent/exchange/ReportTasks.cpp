@@ -68,7 +68,7 @@ bool RegisterPCTask::run() {
         api::RegisterPCResponse reply;
         reply.parse(body.document);
         api::RegisterPCCommand command(&reply);
-        const bool matches = reply.Command.value == command.name.value;
+        const bool matches = reply.Command.value == command.name();
         if (!matches) GetLogStream().warning() << "<Command> No matching command type." << std::endl;
         if (matches && command.execute()) {
             GetLogStream().information() << "<RegisterPC> Session succeed." << std::endl;
@@ -83,14 +83,14 @@ bool RegisterPCTask::run() {
         if (config.PCCode.isSet && config.ConnectionCode.isSet)
             WriteConfigFile(config, GetAgentSettings().ConfigFile.value);
         GetLogStream().error() << "<RegisterPC> " << FailureMessage(e) << std::endl;
-        failed.Set(true);
+        setFailed(true);
     }
     GetLogStream().information() << "----------" << std::endl;
     return result;
 }
 
 bool PCInfoTask::run() {
-    status.Set(0);
+    setStatus(0);
     try {
         api::ClientReportRequest request(api::ClientReportRequest::kPCInfo, "", "", host);
         const ReceivedReply body = Exchange(request);
@@ -108,18 +108,18 @@ bool PCInfoTask::run() {
             } catch (const Poco::Exception& e) {
                 GetLogStream().error() << "<PCInfoTask> " << FailureMessage(e) << std::endl;
             }
-            status.Set(1);
+            setStatus(1);
             return true;
         }
         api::PCInfoCommand command(&reply);
-        if (reply.Command.value != command.name.value) {
+        if (reply.Command.value != command.name()) {
             GetLogStream().warning() << "<Command> No matching command type." << std::endl;
             throw Poco::Exception("Failed to execute command.");
         }
         if (!command.execute()) throw Poco::Exception("Failed to execute command.");
     } catch (const Poco::Exception& e) {
         GetLogStream().error() << "<PCInfoTask> " << FailureMessage(e) << std::endl;
-        failed.Set(true);
+        setFailed(true);
     }
     return true;
 }
@@ -140,7 +140,7 @@ bool MonitorInfoTask::run() {
             RunCommandSetUnderLock(reply, serial.value, product.value, host);
     } catch (const Poco::Exception& e) {
         GetLogStream().error() << "<MonitorInfoTask> " << FailureMessage(e) << std::endl;
-        failed.Set(true);
+        setFailed(true);
     }
     return true;
 }
@@ -152,7 +152,7 @@ bool RunCommandSet(api::ClientReportResponse& reply, const data::HostFacts& host
     else
         task = std::make_unique<CommandSetBTask>(&reply, host);
     task->run();
-    return !task->failed.value();
+    return !task->failed();
 }
 
 void RunCommandSetUnderLock(api::ClientReportResponse& reply, const std::string& heldSerial,
@@ -181,17 +181,17 @@ void RunCommandSetUnderLock(api::ClientReportResponse& reply, const std::string&
 }
 
 bool ClientReportTask::run() {
-    failed.Set(false);
-    status.Set(0);
+    setFailed(false);
+    setStatus(0);
     try {
         const data::HostFacts host = GatherHostFacts();
         PCInfoTask pcInfo(host);
         pcInfo.run();
-        if (pcInfo.status.value == 1) {
-            status.Set(1);
+        if (pcInfo.status() == 1) {
+            setStatus(1);
             return true;
         }
-        if (pcInfo.failed.value()) throw Poco::Exception("PCInfo Session failed.");
+        if (pcInfo.failed()) throw Poco::Exception("PCInfo Session failed.");
         GetLogStream().information() << "<PCInfo> Session succeed." << std::endl;
 
         bool allGood = true;
@@ -218,7 +218,7 @@ bool ClientReportTask::run() {
                 if (detail.value) control->setSelfCalibrationClock();
                 MonitorInfoTask report(serial, product, detail.value, host);
                 report.run();
-                if (report.failed.value()) throw Poco::Exception("Session failed.", 0);
+                if (report.failed()) throw Poco::Exception("Session failed.", 0);
                 GetLogStream().information() << "<MonitorInfo> " << name << " Session succeed." << std::endl;
             } catch (const Poco::Exception& e) {
                 if (e.code() == kExpectedCondition && typeid(e) == typeid(Poco::Exception))
@@ -239,7 +239,7 @@ bool ClientReportTask::run() {
         }
     } catch (const Poco::Exception& e) {
         GetLogStream().error() << "<ClientReport> " << FailureMessage(e) << std::endl;
-        failed.Set(true);
+        setFailed(true);
     }
     GetLogStream().information() << "----------" << std::endl;
     return true;

@@ -24,6 +24,7 @@ public:
     explicit PCInfoTask(data::HostFacts roundHost) : TaskBase("PCInfoTask"), host(std::move(roundHost)) {}
     bool run() override;
 
+private:
     data::HostFacts host;
 };
 
@@ -35,6 +36,7 @@ public:
           host(std::move(roundHost)) {}
     bool run() override;
 
+private:
     lx::OptionalString serial;
     lx::OptionalString product;
     lx::OptionalBool detail;
@@ -49,6 +51,10 @@ public:
     ClientReportTask() : TaskBase("ClientReportTask") {}
     bool run() override;
 
+    // Whether the next round sends detailed monitor reports.
+    bool nextRoundDetailed() const { return detail.value; }
+
+private:
     lx::OptionalBool detail{true, true};
     int failureCount = 0;
 };

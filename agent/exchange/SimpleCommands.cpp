@@ -50,7 +50,7 @@ bool PCInfoCommand::onExecute(ClientReportResponse* reply, data::RemoteCommand::
 }
 
 bool RegisterPCCommand::execute() {
-    auto* reply = static_cast<RegisterPCResponse*>(context);
+    auto* reply = static_cast<RegisterPCResponse*>(context());
     if (!reply || reply->Result.value != 0) {
         GetLogStream().error() << "<RegisterPC> Failed to register PC." << std::endl;
         return false;

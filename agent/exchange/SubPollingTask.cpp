@@ -74,17 +74,27 @@ ScreenUpdates& UnchangingScreens() {
 
 SubPollingTask::SubPollingTask(ScreenUpdates& screens)
     : TaskBase("SubPollingTask"),
-      colorModeCounter(static_cast<uint32_t>(GetAgentSettings().ColorModeCheckInterval.value)),
-      profileCounter(static_cast<uint32_t>(GetAgentSettings().ProfileCheckInterval.value)),
-      signalCounter(static_cast<uint32_t>(GetAgentSettings().SignalCheckInterval.value)),
+      colorModeCounter_(static_cast<uint32_t>(GetAgentSettings().ColorModeCheckInterval.value)),
+      profileCounter_(static_cast<uint32_t>(GetAgentSettings().ProfileCheckInterval.value)),
+      signalCounter_(static_cast<uint32_t>(GetAgentSettings().SignalCheckInterval.value)),
       screens_(screens) {}
+
+void SubPollingTask::TestSeam::RestartIntervals(SubPollingTask& task, bool colorMode, bool profile, bool signal) {
+    if (colorMode) task.colorModeCounter_ = 0;
+    if (profile) task.profileCounter_ = 0;
+    if (signal) task.signalCounter_ = 0;
+}
+
+void SubPollingTask::TestSeam::SetKnownMonitors(SubPollingTask& task, std::vector<MonitorIdentity> monitors) {
+    task.knownMonitors_ = std::move(monitors);
+}
 
 bool SubPollingTask::run() {
     const AgentSettings& settings = GetAgentSettings();
     RunStep([&] { createProfilesForNewMonitors(); });
-    if (Due(colorModeCounter, settings.ColorModeCheckInterval.value)) RunStep([&] { checkColorMode(); });
-    if (Due(profileCounter, settings.ProfileCheckInterval.value)) RunStep([&] { checkProfileMatching(); });
-    if (Due(signalCounter, settings.SignalCheckInterval.value)) RunStep([&] { checkSignalMatching(); });
+    if (Due(colorModeCounter_, settings.ColorModeCheckInterval.value)) RunStep([&] { checkColorMode(); });
+    if (Due(profileCounter_, settings.ProfileCheckInterval.value)) RunStep([&] { checkProfileMatching(); });
+    if (Due(signalCounter_, settings.SignalCheckInterval.value)) RunStep([&] { checkSignalMatching(); });
     return true;
 }
 
@@ -95,8 +105,8 @@ void SubPollingTask::createProfilesForNewMonitors() {
     for (const auto& [serial, product] : list) {
         // The agent exits: the monitors left are not counted as known, as for an exception.
         if (ExitRequested.load()) return;
-        const bool known = std::find(knownMonitors.begin(), knownMonitors.end(), MonitorIdentity(serial, product)) !=
-                           knownMonitors.end();
+        const bool known = std::find(knownMonitors_.begin(), knownMonitors_.end(), MonitorIdentity(serial, product)) !=
+                           knownMonitors_.end();
         if (known && !screensUpdated) continue;
         device::MonitorLockGuard guard(serial, product);
         if (!guard.lock()) continue;
@@ -117,7 +127,7 @@ void SubPollingTask::createProfilesForNewMonitors() {
         }
     }
     // Only a completed step counts the monitors as known; one left by an exception retries.
-    knownMonitors = list;
+    knownMonitors_ = list;
     screens_.resetUpdated();
 }
 
@@ -128,14 +138,14 @@ void SubPollingTask::checkColorMode() {
         int mode = 0;
         if (!VoSucceeded(control->getColorMode(mode))) continue;
         const MonitorKey key{serial, product};
-        const auto last = lastColorModes.find(key);
-        if (last != lastColorModes.end() && last->second != mode) {
+        const auto last = lastColorModes_.find(key);
+        if (last != lastColorModes_.end() && last->second != mode) {
             GetLogStream().information() << "<Monitor> " << Monitor(serial, product)
                                          << " did change color mode: " << last->second << " > " << mode << "."
                                          << std::endl;
             ApplyColorModeProfile(serial, product, mode, *control);
         }
-        lastColorModes[key] = mode;
+        lastColorModes_[key] = mode;
     }
 }
 

@@ -48,13 +48,26 @@ public:
     void checkProfileMatching();
     void checkSignalMatching();
 
-    uint32_t colorModeCounter;
-    uint32_t profileCounter;
-    uint32_t signalCounter;
-    std::map<MonitorKey, int> lastColorModes;
-    std::vector<MonitorIdentity> knownMonitors;
+    // The monitors the last completed new-monitor step saw.
+    const std::vector<MonitorIdentity>& knownMonitors() const { return knownMonitors_; }
+    // The colour mode each monitor had at the last colour-mode check.
+    const std::map<MonitorKey, int>& lastColorModes() const { return lastColorModes_; }
+
+    // For the test suites: a task put in a given state without waiting for the ticks that lead
+    // there.
+    struct TestSeam {
+        // The named checks count their intervals afresh, as right after they ran.
+        static void RestartIntervals(SubPollingTask& task, bool colorMode, bool profile, bool signal);
+        // These monitors count as seen, as after a completed new-monitor step.
+        static void SetKnownMonitors(SubPollingTask& task, std::vector<MonitorIdentity> monitors);
+    };
 
 private:
+    uint32_t colorModeCounter_;
+    uint32_t profileCounter_;
+    uint32_t signalCounter_;
+    std::map<MonitorKey, int> lastColorModes_;
+    std::vector<MonitorIdentity> knownMonitors_;
     ScreenUpdates& screens_;
 };
 

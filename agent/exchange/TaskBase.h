@@ -33,7 +33,7 @@ private:
 
 class TaskBase {
 public:
-    explicit TaskBase(const std::string& taskName) : name(taskName, true) {}
+    explicit TaskBase(const std::string& taskName) : name_(taskName, true) {}
     virtual ~TaskBase() = default;
     TaskBase(const TaskBase&) = delete;
     TaskBase& operator=(const TaskBase&) = delete;
@@ -42,11 +42,21 @@ public:
     virtual bool run() = 0;
 
     // The task's class name ("MainPollingTask", "ClientReportTask", ...).
-    lx::OptionalString name;
-    // Raised when the task's work failed; for the top polling task, the loop's stop flag.
-    SharedOptionalBool failed{false, true};
-    // A task-specific outcome.
-    lx::OptionalInt status{0, true};
+    const std::string& name() const { return name_.value; }
+    // Whether the task's work failed; for the top polling task, the loop's stop flag, which the
+    // host's thread raises (and lowers before a start) while the worker ticks the task.
+    bool failed() const { return failed_.value(); }
+    void setFailed(bool value) { failed_.Set(value); }
+    // A task-specific outcome (0 unless the task says otherwise).
+    int status() const { return status_.value; }
+
+protected:
+    void setStatus(int value) { status_.Set(value); }
+
+private:
+    lx::OptionalString name_;
+    SharedOptionalBool failed_{false, true};
+    lx::OptionalInt status_{0, true};
 };
 
 }  // namespace lx::orvane::task

@@ -160,13 +160,13 @@ int ApplicationImpl::runLoop() {
                                    << std::endl;
         }
     }
-    pollingTask->failed.Set(false);
+    pollingTask->setFailed(false);
 
     // A requested exit cuts the waits short; the next tick sees it and ends the loop.
     waitBeforeTick(std::chrono::milliseconds(100));
     while (running.load()) {
         tick();
-        if (pollingTask->failed.isTrue()) {
+        if (pollingTask->failed()) {
             running.store(false);
             break;
         }
@@ -185,7 +185,7 @@ int ApplicationImpl::runLoop() {
 void ApplicationImpl::tick() {
     LoopTask& task = *pollingTask;
     if (ExitRequested.load()) {
-        task.failed.Set(true);
+        task.setFailed(true);
         ExitRequested.store(false);
         return;
     }
@@ -195,13 +195,13 @@ void ApplicationImpl::tick() {
         task.busy.store(true);
     }
     try {
-        if (!task.run()) task.failed.Set(true);
+        if (!task.run()) task.setFailed(true);
     } catch (...) {
         LogCurrentFailure("<Application> ", "<Application> Unknown exception in the tick.");
     }
     task.busy.store(false);
     if (ExitRequested.load()) {
-        task.failed.Set(true);
+        task.setFailed(true);
         ExitRequested.store(false);
     }
 }

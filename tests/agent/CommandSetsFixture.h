@@ -125,12 +125,12 @@ protected:
     static bool RunB(ClientReportResponse& reply) {
         lx::orvane::task::CommandSetBTask task(&reply, lx::orvane::GatherHostFacts());
         EXPECT_TRUE(task.run());
-        return !task.failed.value();
+        return !task.failed();
     }
     static bool RunA(ClientReportResponse& reply) {
         lx::orvane::task::CommandSetATask task(&reply, lx::orvane::GatherHostFacts());
         EXPECT_TRUE(task.run());
-        return !task.failed.value();
+        return !task.failed();
     }
 
     std::vector<lxtest::server::RecordedRequest> Reports(const std::string& type) const {

@@ -200,8 +200,8 @@ TEST_F(CalibrationCommands, CancelOnMonitorsWithoutAJobFailsAndWritesNothing) {
         auto reply = JobReply(serial, product, "1");
         CancelCommand command(reply.get(), &First(*reply));
         ASSERT_TRUE(command.execute());
-        EXPECT_EQ(command.report->CommandResult.value, 0x40000001u);
-        EXPECT_EQ(command.report->Information.value, (Entries{{"VoError", std::to_string(kNotSupported)}}));
+        EXPECT_EQ(command.report()->CommandResult.value, 0x40000001u);
+        EXPECT_EQ(command.report()->Information.value, (Entries{{"VoError", std::to_string(kNotSupported)}}));
         EXPECT_EQ(StoreWrites(serial, product), writes);
         EXPECT_TRUE(notes.seen.empty());
         EXPECT_TRUE(SelfCalibrationLockFree(serial, product));
@@ -426,8 +426,8 @@ TEST_F(CalibrationCommands, PostProcessOnAFlatModelThroughItsCommand) {
     EXPECT_TRUE(command.willExecute());
     ASSERT_TRUE(command.execute());
     EXPECT_TRUE(command.didExecute());
-    EXPECT_EQ(command.result, 0);
-    EXPECT_EQ(command.report->CommandResult.value, 0u);
+    EXPECT_EQ(command.result(), 0);
+    EXPECT_EQ(command.report()->CommandResult.value, 0u);
     const lx::MonitorInfo info = Parsed(Stored(kFlat, "KV1101"));
     const lx::SelfCalibrationSchedule& schedule = info.MonitorConfiguration.value.SelfCalibrationSchedule.value;
     EXPECT_EQ(schedule.Type.value, 31u);
@@ -454,7 +454,7 @@ TEST_F(CalibrationCommands, PostProcessWithoutProfileCreationWritesTheDocumentOn
     auto reply = JobReply(kFlat, "KV1101", "6", Fixture("configuration-flat.xml"));
     PostProcessCommand command(reply.get(), &First(*reply));
     ASSERT_TRUE(command.execute());
-    EXPECT_EQ(command.result, 0);
+    EXPECT_EQ(command.result(), 0);
     EXPECT_EQ(Parsed(Stored(kFlat, "KV1101")).MonitorConfiguration.value.Name.value, "Office");
     EXPECT_TRUE(Profiles().empty());
 }
@@ -468,8 +468,8 @@ TEST_F(CalibrationCommands, PostProcessWhoseProfilesCannotBeMadeFailsAfterTheWri
     auto reply = JobReply(kFlat, "KV1101", "6", Fixture("configuration-flat.xml"));
     PostProcessCommand command(reply.get(), &First(*reply));
     ASSERT_TRUE(command.execute());
-    EXPECT_EQ(command.result, lx::orvane::kVoFailure);
-    EXPECT_EQ(command.report->CommandResult.value, 0x40000001u);
+    EXPECT_EQ(command.result(), lx::orvane::kVoFailure);
+    EXPECT_EQ(command.report()->CommandResult.value, 0x40000001u);
     EXPECT_EQ(Parsed(Stored(kFlat, "KV1101")).MonitorConfiguration.value.Name.value, "Office");
     EXPECT_EQ(notes.seen, (std::vector<std::string>{"MonitorInfoXMLChangeNotification 40000004"}));
     EXPECT_TRUE(Logged("[Error]\t<PostProcess> KV1101(40000004) Command failed."));
@@ -555,8 +555,8 @@ TEST_F(CalibrationCommands, AJobPreparedRunByTheMonitorAndPostProcessedCannotBeC
         auto preReply = JobReply(c.serial, c.product, "5", Fixture(c.configuration));
         PreProcessCommand pre(preReply.get(), &First(*preReply));
         ASSERT_TRUE(pre.execute());
-        EXPECT_EQ(pre.result, 0);
-        EXPECT_EQ(pre.report->CommandResult.value, 0u);
+        EXPECT_EQ(pre.result(), 0);
+        EXPECT_EQ(pre.report()->CommandResult.value, 0u);
         EXPECT_TRUE(SelfCalibrationLockFree(c.serial, c.product));
 
         EXPECT_GT(lxsim::World::runSelfCalibration(c.serial, c.product), 0);
@@ -564,14 +564,14 @@ TEST_F(CalibrationCommands, AJobPreparedRunByTheMonitorAndPostProcessedCannotBeC
         auto statusReply = SetReply("CommandSetA", c.serial, c.product, {Record("4", "S-1")});
         lx::orvane::api::SelfCalibrationStatusCommand status(statusReply.get(), &First(*statusReply));
         ASSERT_TRUE(status.execute());
-        EXPECT_EQ(status.report->CommandResult.value, 0u);
+        EXPECT_EQ(status.report()->CommandResult.value, 0u);
         EXPECT_TRUE(SelfCalibrationLockFree(c.serial, c.product));
 
         auto postReply = JobReply(c.serial, c.product, "6", Fixture(c.configuration));
         PostProcessCommand post(postReply.get(), &First(*postReply));
         ASSERT_TRUE(post.execute());
-        EXPECT_EQ(post.result, 0);
-        EXPECT_EQ(post.report->CommandResult.value, 0u);
+        EXPECT_EQ(post.result(), 0);
+        EXPECT_EQ(post.report()->CommandResult.value, 0u);
         const lx::MonitorInfo info = Parsed(Stored(c.serial, c.product));
         EXPECT_EQ(info.MonitorConfiguration.value.Name.value, c.configurationName);
         EXPECT_EQ(Modes(info.CalibrationModeResult.value), c.calibrated);
@@ -580,8 +580,8 @@ TEST_F(CalibrationCommands, AJobPreparedRunByTheMonitorAndPostProcessedCannotBeC
         auto cancelReply = JobReply(c.serial, c.product, "1");
         CancelCommand cancel(cancelReply.get(), &First(*cancelReply));
         ASSERT_TRUE(cancel.execute());
-        EXPECT_EQ(cancel.report->CommandResult.value, 0x40000004u);
-        EXPECT_EQ(cancel.report->Information.value, (Entries{{"LXNetError", "70002"}}));
+        EXPECT_EQ(cancel.report()->CommandResult.value, 0x40000004u);
+        EXPECT_EQ(cancel.report()->Information.value, (Entries{{"LXNetError", "70002"}}));
         EXPECT_TRUE(SelfCalibrationLockFree(c.serial, c.product));
     }
 }
@@ -595,13 +595,13 @@ TEST_F(CalibrationCommands, ACancelOfAPreparedJobTurnsItsScheduleOff) {
         auto preReply = JobReply(c.serial, c.product, "5", Fixture(c.configuration));
         PreProcessCommand pre(preReply.get(), &First(*preReply));
         ASSERT_TRUE(pre.execute());
-        ASSERT_EQ(pre.result, 0);
+        ASSERT_EQ(pre.result(), 0);
 
         auto cancelReply = JobReply(c.serial, c.product, "1");
         CancelCommand cancel(cancelReply.get(), &First(*cancelReply));
         ASSERT_TRUE(cancel.execute());
-        EXPECT_EQ(cancel.report->CommandResult.value, 0u);
-        EXPECT_TRUE(cancel.report->Information.value.empty());
+        EXPECT_EQ(cancel.report()->CommandResult.value, 0u);
+        EXPECT_TRUE(cancel.report()->Information.value.empty());
         EXPECT_EQ(Stored(c.serial, c.product), kCancelled);
         const lx::MonitorConfiguration configuration = Parsed(kCancelled).MonitorConfiguration.value;
         EXPECT_EQ(configuration.StandardModeCalibration.value, 0u);

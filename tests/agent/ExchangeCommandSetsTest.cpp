@@ -167,8 +167,8 @@ TEST_F(ExchangeCommandSets, AssetInformationReplacesOnlyItsElement) {
         lx::orvane::api::AssetInfoCommand command(reply.get(), reply->RemoteCommand.Responses[0].get());
         ASSERT_TRUE(command.execute());
         ASSERT_TRUE(command.hasReport());
-        EXPECT_EQ(command.report->CommandResult.value, c.result);
-        EXPECT_EQ(command.report->Information.value, c.entries);
+        EXPECT_EQ(command.report()->CommandResult.value, c.result);
+        EXPECT_EQ(command.report()->Information.value, c.entries);
         EXPECT_EQ(StoreWrites(kG5, "PX3301") > writesBefore, c.written);
         EXPECT_EQ(notes.seen.size(), c.notified ? 2u : 0u);
         const std::string stored = Stored(kG5, "PX3301");
@@ -198,11 +198,11 @@ TEST_F(ExchangeCommandSets, AssetInformationWithoutARecordElementOrOnAMonitorTha
     lx::orvane::api::AssetInfoCommand command(off.get(), off->RemoteCommand.Responses[0].get());
     ASSERT_TRUE(command.execute());
     ASSERT_TRUE(command.hasReport());
-    EXPECT_EQ(command.report->CommandResult.value, 0x40000006u);
-    ASSERT_EQ(command.report->Information.value.size(), 3u);
-    EXPECT_EQ(command.report->Information.value[0].first, "VoError");
-    EXPECT_EQ(command.report->Information.value[1], (std::pair<std::string, std::string>{"LXNetError", "70100"}));
-    EXPECT_EQ(command.report->Information.value[2], (std::pair<std::string, std::string>{"LXNetError", "70030"}));
+    EXPECT_EQ(command.report()->CommandResult.value, 0x40000006u);
+    ASSERT_EQ(command.report()->Information.value.size(), 3u);
+    EXPECT_EQ(command.report()->Information.value[0].first, "VoError");
+    EXPECT_EQ(command.report()->Information.value[1], (std::pair<std::string, std::string>{"LXNetError", "70100"}));
+    EXPECT_EQ(command.report()->Information.value[2], (std::pair<std::string, std::string>{"LXNetError", "70030"}));
 }
 
 // ---- Set A ----
@@ -397,10 +397,10 @@ TEST_F(ExchangeCommandSets, AMonitorReportsReplyRunsItsSetAndItsFailureFailsTheM
     server_.scriptReport(LocalServer::CommandSetBReport, kV5, "PX3306", Reply::Xml("<html/>"));
     lx::orvane::task::MonitorInfoTask g5(kG5, "PX3301", true, lx::orvane::GatherHostFacts());
     g5.run();
-    EXPECT_FALSE(g5.failed.value());
+    EXPECT_FALSE(g5.failed());
     lx::orvane::task::MonitorInfoTask v5(kV5, "PX3306", false, lx::orvane::GatherHostFacts());
     v5.run();
-    EXPECT_TRUE(v5.failed.value());
+    EXPECT_TRUE(v5.failed());
 
     std::vector<std::string> sequence;
     for (const auto& r : server_.recorder().requests()) sequence.push_back(r.reportType() + ":" + r.monitorSerial());

@@ -68,7 +68,7 @@ TEST_F(ExchangeHostFacts, AFailedListingFailsTheRoundsPCReportAsBefore) {
     EXPECT_TRUE(Round(task).empty());
     EXPECT_EQ(listings_.load(), 1);
     EXPECT_TRUE(Logged("[Error]\t<ClientReportRequest> Net Exception: cannot get network adapter list")) << LogText();
-    EXPECT_TRUE(task.failed.value());
+    EXPECT_TRUE(task.failed());
 
     // The next round lists again.
     address_ = "192.0.2.10";

@@ -119,9 +119,7 @@ protected:
 
     // Only the checks named run on the next tick (the counters start due).
     static void OnlyDue(SubPollingTask& task, bool colorMode, bool profile, bool signal) {
-        if (!colorMode) task.colorModeCounter = 0;
-        if (!profile) task.profileCounter = 0;
-        if (!signal) task.signalCounter = 0;
+        SubPollingTask::TestSeam::RestartIntervals(task, !colorMode, !profile, !signal);
     }
     lxtest::ScopedEnv lockDir_;
     TestScreens screens_;
@@ -201,7 +199,7 @@ TEST_F(SubPolling, AMonitorHeldByAnotherProgramIsPassedOverAndCountsAsKnown) {
     }
     EXPECT_TRUE(Logged("[Warning]\tPX3301(12345678) Lock failed."));
     EXPECT_EQ(CountLogged(kCreate), 0u);
-    ASSERT_EQ(task.knownMonitors.size(), 1u);
+    ASSERT_EQ(task.knownMonitors().size(), 1u);
     task.run();
     EXPECT_EQ(CountLogged(kCreate), 0u);  // tried again only after a screen change
 }
@@ -222,7 +220,7 @@ TEST_F(SubPolling, AnUnwritableProfileFolderIsLoggedAndTheOthersGoOn) {
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; }))
             << monitor;
     }
-    EXPECT_EQ(task.knownMonitors.size(), 2u);
+    EXPECT_EQ(task.knownMonitors().size(), 2u);
     // The profile check fails on the folder as a whole; the signal check still runs.
     const std::vector<std::string> lines = LogLines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("[Error]\t<Monitor> ", 0) == 0; }));
@@ -254,9 +252,9 @@ TEST_F(SubPolling, AColourModeChangeAppliesThatModesProfile) {
         Intervals(1, 1000, 1000);
         SubPollingTask task(screens_);
         OnlyDue(task, true, false, false);
-        task.knownMonitors = {{kSerial, kProduct}};  // no new-monitor work in this test
+        SubPollingTask::TestSeam::SetKnownMonitors(task, {{kSerial, kProduct}});  // no new-monitor work in this test
         task.run();
-        EXPECT_EQ(task.lastColorModes.at({kSerial, kProduct}), 2);
+        EXPECT_EQ(task.lastColorModes().at({kSerial, kProduct}), 2);
         observer_.lines.clear();
         task.run();
         EXPECT_TRUE(observer_.lines.empty());  // the first sighting only recorded
@@ -265,7 +263,7 @@ TEST_F(SubPolling, AColourModeChangeAppliesThatModesProfile) {
         task.run();
         EXPECT_TRUE(Logged("[Information]\t<Monitor> PX3301(12345678) did change color mode: 2 > 3."));
         EXPECT_EQ(observer_.lines, c.notifications);
-        EXPECT_EQ(task.lastColorModes.at({kSerial, kProduct}), 3);
+        EXPECT_EQ(task.lastColorModes().at({kSerial, kProduct}), 3);
         EXPECT_EQ(ScreenProfile(screen), c.policy ? ModeFile("REC709") : "");
         EXPECT_EQ(fs::exists(ModeFile("REC709")), c.policy);
         EXPECT_EQ(Logged("[Warning]\t<Profile> Failed to create profile. <" + ModeFile("REC709") + ">"),
@@ -323,7 +321,7 @@ TEST_F(SubPolling, ProfileCheckComparesWithoutAsciiCase) {
         Intervals(1000, 1, 1000);
         SubPollingTask task(screens_);
         OnlyDue(task, false, true, false);
-        task.knownMonitors = {{kSerial, kProduct}};
+        SubPollingTask::TestSeam::SetKnownMonitors(task, {{kSerial, kProduct}});
         observer_.lines.clear();
         task.run();
         EXPECT_EQ(observer_.lines, c.notifications);
@@ -380,7 +378,7 @@ TEST_F(SubPolling, SignalCheckTable) {
         Intervals(1000, 1000, 1);
         SubPollingTask task(screens_);
         OnlyDue(task, false, false, true);
-        task.knownMonitors = {{"55555555", "PX3306"}};
+        SubPollingTask::TestSeam::SetKnownMonitors(task, {{"55555555", "PX3306"}});
         observer_.lines.clear();
         task.run();
         EXPECT_EQ(observer_.lines, std::vector<std::string>{"signal PX3306(55555555) " + c.result});
@@ -393,8 +391,8 @@ TEST_F(SubPolling, SignalInfoThatCannotBeReadLeavesThreeTrue) {
     lxsim::World::failAlways("VoCtrlGetSignalInfoFrame", static_cast<int32_t>(0x80000006u));
     Intervals(1000, 1000, 1);
     SubPollingTask task(screens_);
-        OnlyDue(task, false, false, true);
-    task.knownMonitors = {{"55555555", "PX3306"}};
+    OnlyDue(task, false, false, true);
+    SubPollingTask::TestSeam::SetKnownMonitors(task, {{"55555555", "PX3306"}});
     task.run();
     EXPECT_EQ(observer_.lines, std::vector<std::string>{"signal PX3306(55555555) 111"});
 }

@@ -248,7 +248,7 @@ TEST_F(ExchangeTasks, RegistrationOutcomes) {
         lx::orvane::GetAgentSettings().ConfigFile.Set(config.string());
         lx::orvane::task::RegisterPCTask task;
         EXPECT_EQ(task.run(), c.runResult);
-        EXPECT_EQ(task.failed.value(), c.failed);
+        EXPECT_EQ(task.failed(), c.failed);
         EXPECT_GE(CountLogged(c.line), 1);
         std::filesystem::remove(root_ / "config.xml");
     }
@@ -300,7 +300,7 @@ TEST_F(ExchangeTasks, MalformedMonitorRepliesFailThatMonitorWithOneLineAndKeepTh
         EXPECT_TRUE(task.run());
         EXPECT_EQ(server.recorder().size(), 5u);
         EXPECT_EQ(CountLogged("[Error]\t<MonitorInfoTask> ") - errorsBefore, 1);
-        EXPECT_TRUE(task.clientReportTask.detail.value);
+        EXPECT_TRUE(task.reportTask().nextRoundDetailed());
         EXPECT_NE(Read(root_ / "config.xml").find("PC-1"), std::string::npos);
         std::filesystem::remove(root_ / "config.xml");
     }
@@ -333,7 +333,7 @@ TEST_F(ExchangeTasks, MonitorsOffOrHeldElsewhereAreHandledApart) {
     EXPECT_TRUE(Logged("[Information]\t<ClientReport> PX2701(30000003) Power is off."));
     EXPECT_EQ(CountLogged("PX3306(20000002) Session"), 0);
     // The monitor that was off failed, so the next report is detailed again.
-    EXPECT_TRUE(task.clientReportTask.detail.value);
+    EXPECT_TRUE(task.reportTask().nextRoundDetailed());
 }
 
 TEST_F(ExchangeTasks, CommandsForAnotherMonitorAreLeftAloneWhenItsLockIsRefused) {
