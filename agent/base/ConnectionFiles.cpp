@@ -150,8 +150,8 @@ bool LoadConfigFile(ConfigRecord& record, const std::string& path) {
         }
         GetLogStream().information() << kConfigTag << "Load: " << OneLineText(path) << std::endl;
         return true;
-    } catch (const Poco::FileNotFoundException& e) {
-        GetLogStream().information() << kConfigTag << "No config: " << FailureMessage(e) << std::endl;
+    } catch (const Poco::FileNotFoundException&) {
+        LogCurrentFailure(std::string(kConfigTag) + "No config: ", Poco::Message::PRIO_INFORMATION);
     } catch (const std::exception&) {
         LogCurrentFailure(kConfigTag);
     }
