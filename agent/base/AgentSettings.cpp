@@ -133,10 +133,8 @@ bool LoadDetailConfigFile(AgentSettings& settings, const std::string& path) {
     ResetAgentSettings(settings);
     try {
         ReadDetailConfig(settings, path);
-    } catch (const Poco::Exception& e) {
-        GetLogStream().debug() << kDetailConfigTag << FailureMessage(e) << std::endl;
-    } catch (const std::exception& e) {
-        GetLogStream().debug() << kDetailConfigTag << e.what() << std::endl;
+    } catch (const std::exception&) {
+        LogCurrentFailure(kDetailConfigTag, Poco::Message::PRIO_DEBUG);
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "base/ConnectionFiles.h"
 
+#include <optional>
+
 #include <Poco/Environment.h>
 #include <Poco/Exception.h>
 #include <Poco/File.h>
@@ -16,7 +18,6 @@ namespace {
 
 const char kConnectionTag[] = "<Connection> ";
 const char kConfigTag[] = "<Config> ";
-const int kExpectedFailure = 1;
 
 lx::XMLElement ParseRoot(lx::XMLDocument& document, const std::string& path) {
     if (!document.Parse(ReadTextFile(path))) throw Poco::Exception("Cannot parse xml string.");
@@ -52,6 +53,30 @@ void WriteDocument(const lx::XMLDocument& document, const std::string& path, Wri
     GrantEveryoneAccess(path);
 }
 
+// Reads the configuration into the record. A file that is whole but cannot serve (a code
+// missing, or a connection code that is not the connection file's, in which case the file is
+// removed) gives the reason, an expected condition; nothing when the record is good. A file that
+// cannot be read or parsed throws.
+std::optional<std::string> ReadConfig(ConfigRecord& record, const std::string& path) {
+    lx::XMLDocument document;
+    lx::XMLElement root = ParseRoot(document, path);
+    ReadVersion(root, record.Version);
+    try {
+        GetLogStream().information() << kConfigTag << "PC: " << Poco::Environment::nodeName() << std::endl;
+    } catch (const Poco::Exception&) {
+    }
+    if (!ReadText(root, "PCCode", record.PCCode)) return NotFound("PCCode");
+    GetLogStream().information() << kConfigTag << "PCCode: " << OneLineText(record.PCCode.value) << std::endl;
+    if (!ReadText(root, "ConnectionCode", record.ConnectionCode)) return NotFound("ConnectionCode");
+    GetLogStream().information() << kConfigTag << "ConnectionCode: " << OneLineText(record.ConnectionCode.value) << std::endl;
+    if (record.ConnectionCode.value != GetConnectionRecord().ConnectionCode.value) {
+        Poco::File file(path);
+        if (file.exists()) file.remove();
+        return std::string("Connection code is different from Connection file.");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 ConnectionRecord& GetConnectionRecord() {
@@ -79,10 +104,8 @@ bool LoadConnectionFile(ConnectionRecord& record, const std::string& path) {
         if (!root.GetChild("GroupID").GetUnsigned(groupId).IsNull()) record.GroupID = groupId;
         record.valid = true;
         return true;
-    } catch (const Poco::Exception& e) {
-        GetLogStream().error() << kConnectionTag << FailureMessage(e) << std::endl;
-    } catch (const std::exception& e) {
-        GetLogStream().error() << kConnectionTag << e.what() << std::endl;
+    } catch (const std::exception&) {
+        LogCurrentFailure(kConnectionTag);
     }
     return false;
 }
@@ -98,10 +121,8 @@ bool WriteConnectionRecord(const ConnectionRecord& record, const std::string& pa
         root.AddChildOptionalUnsigned("GroupID", record.GroupID);
         WriteDocument(document, path, WriteMode::InPlace);
         return true;
-    } catch (const Poco::Exception& e) {
-        GetLogStream().error() << kConnectionTag << FailureMessage(e) << std::endl;
-    } catch (const std::exception& e) {
-        GetLogStream().error() << kConnectionTag << e.what() << std::endl;
+    } catch (const std::exception&) {
+        LogCurrentFailure(kConnectionTag);
     }
     return false;
 }
@@ -123,33 +144,16 @@ bool WriteConnectionFile(const char* path, const char* url, const char* connecti
 bool LoadConfigFile(ConfigRecord& record, const std::string& path) {
     record = ConfigRecord();
     try {
-        lx::XMLDocument document;
-        lx::XMLElement root = ParseRoot(document, path);
-        ReadVersion(root, record.Version);
-        try {
-            GetLogStream().information() << kConfigTag << "PC: " << Poco::Environment::nodeName() << std::endl;
-        } catch (const Poco::Exception&) {
-        }
-        if (!ReadText(root, "PCCode", record.PCCode)) throw Poco::Exception(NotFound("PCCode"), kExpectedFailure);
-        GetLogStream().information() << kConfigTag << "PCCode: " << OneLineText(record.PCCode.value) << std::endl;
-        if (!ReadText(root, "ConnectionCode", record.ConnectionCode)) {
-            throw Poco::Exception(NotFound("ConnectionCode"), kExpectedFailure);
-        }
-        GetLogStream().information() << kConfigTag << "ConnectionCode: " << OneLineText(record.ConnectionCode.value) << std::endl;
-        if (record.ConnectionCode.value != GetConnectionRecord().ConnectionCode.value) {
-            Poco::File file(path);
-            if (file.exists()) file.remove();
-            throw Poco::Exception("Connection code is different from Connection file.", kExpectedFailure);
+        if (const std::optional<std::string> refused = ReadConfig(record, path)) {
+            GetLogStream().warning() << kConfigTag << *refused << std::endl;
+            return false;
         }
         GetLogStream().information() << kConfigTag << "Load: " << OneLineText(path) << std::endl;
         return true;
-    } catch (const Poco::FileNotFoundException& e) {
-        GetLogStream().information() << kConfigTag << "No config: " << FailureMessage(e) << std::endl;
-    } catch (const Poco::Exception& e) {
-        Poco::LogStream& log = GetLogStream();
-        (e.code() == kExpectedFailure ? log.warning() : log.error()) << kConfigTag << FailureMessage(e) << std::endl;
-    } catch (const std::exception& e) {
-        GetLogStream().error() << kConfigTag << e.what() << std::endl;
+    } catch (const Poco::FileNotFoundException&) {
+        LogCurrentFailure(std::string(kConfigTag) + "No config: ", Poco::Message::PRIO_INFORMATION);
+    } catch (const std::exception&) {
+        LogCurrentFailure(kConfigTag);
     }
     return false;
 }
@@ -166,10 +170,8 @@ bool WriteConfigFile(const ConfigRecord& record, const std::string& path) {
         WriteDocument(document, path, WriteMode::Replace);
         GetLogStream().information() << kConfigTag << "Create: " << OneLineText(path) << std::endl;
         return true;
-    } catch (const Poco::Exception& e) {
-        GetLogStream().error() << kConfigTag << FailureMessage(e) << std::endl;
-    } catch (const std::exception& e) {
-        GetLogStream().error() << kConfigTag << e.what() << std::endl;
+    } catch (const std::exception&) {
+        LogCurrentFailure(kConfigTag);
     }
     return false;
 }

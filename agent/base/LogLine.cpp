@@ -8,19 +8,44 @@
 
 namespace lx::orvane {
 
-void LogCurrentFailure(const std::string& tag, const std::string& unknown) noexcept {
+namespace {
+
+const char kUnknownFailure[] = "Unknown failure.";
+
+}  // namespace
+
+std::string CurrentFailureMessage(const std::string& unknown) {
     try {
+        throw;
+    } catch (const Poco::Exception& e) {
+        return FailureMessage(e);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return unknown;
+    }
+}
+
+void LogCurrentFailure(const std::string& tag, const std::string& unknown, Poco::Message::Priority priority) noexcept {
+    try {
+        std::string line;
         try {
             throw;
-        } catch (const Poco::Exception& e) {
-            GetLogStream().error() << tag << FailureMessage(e) << std::endl;
-        } catch (const std::exception& e) {
-            GetLogStream().error() << tag << e.what() << std::endl;
+        } catch (const std::exception&) {
+            line = tag + CurrentFailureMessage(unknown);
         } catch (...) {
-            GetLogStream().error() << unknown << std::endl;
+            line = unknown;
         }
+        GetLogStream().priority(priority) << line << std::endl;
     } catch (...) {
         // A log that cannot write must not take the boundary down.
+    }
+}
+
+void LogCurrentFailure(const std::string& tag, Poco::Message::Priority priority) noexcept {
+    try {
+        LogCurrentFailure(tag, tag + kUnknownFailure, priority);
+    } catch (...) {
     }
 }
 

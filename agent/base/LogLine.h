@@ -2,6 +2,8 @@
 // Helpers for building log lines.
 #include <string>
 
+#include <Poco/Message.h>
+
 namespace Poco {
 class Exception;
 }
@@ -25,10 +27,19 @@ std::string MonitorName(const std::string& serial, const std::string& product);
 // agent raised itself, the exception's name and message for any other POCO failure.
 std::string FailureMessage(const Poco::Exception& failure);
 
-// The one failure boundary of a task or tick: called inside a catch (...), writes the exception in
-// flight at error priority as "<tag><message>" (FailureMessage for a POCO failure, what() for a
-// standard one), or the line `unknown` for anything else. Never throws.
-void LogCurrentFailure(const std::string& tag, const std::string& unknown) noexcept;
+// The message of the exception in flight, called inside a catch: FailureMessage for a POCO
+// failure, what() for a standard one, `unknown` for anything else.
+std::string CurrentFailureMessage(const std::string& unknown);
+
+// The one failure boundary of the exchange and the base layer: called inside a catch, writes the
+// exception in flight as "<tag><CurrentFailureMessage>" at the priority given (error unless
+// told), or the line `unknown` for an exception that is neither a POCO nor a standard one. Never
+// throws.
+void LogCurrentFailure(const std::string& tag, const std::string& unknown,
+                       Poco::Message::Priority priority = Poco::Message::PRIO_ERROR) noexcept;
+// The same inside a catch of std::exception (or of a narrower type), where only POCO and
+// standard failures arrive.
+void LogCurrentFailure(const std::string& tag, Poco::Message::Priority priority = Poco::Message::PRIO_ERROR) noexcept;
 
 // Applies a level name to the root logger; on a name the logger refuses, keeps the level and
 // writes a warning (prefix, then the reason) instead of throwing. True when applied.

@@ -234,8 +234,8 @@ bool ApplyLogLevel(const std::string& level, const std::string& tag) {
     try {
         SetLogLevel(level);
         return true;
-    } catch (const Poco::Exception& e) {
-        GetLogStream().warning() << tag << "LogLevel kept: " << e.displayText() << std::endl;
+    } catch (const Poco::Exception&) {
+        LogCurrentFailure(tag + "LogLevel kept: ", Poco::Message::PRIO_WARNING);
         return false;
     }
 }

@@ -112,10 +112,8 @@ bool WriteProxyFile(const char* path, const char* host, unsigned port, const cha
         const std::string text = document.Print(true);
         WriteTextFile(path, text, 0600);
         return true;
-    } catch (const Poco::Exception& e) {
-        GetLogStream().error() << kProxyTag << FailureMessage(e) << std::endl;
-    } catch (const std::exception& e) {
-        GetLogStream().error() << kProxyTag << e.what() << std::endl;
+    } catch (const std::exception&) {
+        LogCurrentFailure(kProxyTag);
     }
     return false;
 }

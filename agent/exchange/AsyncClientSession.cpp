@@ -61,12 +61,8 @@ std::string FailureText(Poco::Net::HTTPClientSession& session, std::exception_pt
     if (WasAborted(session)) return kClientSessionAborted;
     try {
         std::rethrow_exception(failure);
-    } catch (const Poco::Exception& e) {
-        return FailureMessage(e);
-    } catch (const std::exception& e) {
-        return e.what();
     } catch (...) {
-        return "Unknown failure.";
+        return CurrentFailureMessage("Unknown failure.");
     }
 }
 

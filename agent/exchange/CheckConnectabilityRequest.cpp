@@ -13,8 +13,6 @@ namespace {
 
 constexpr const char* kCheckerTag = "<ConnectabilityChecker> ";
 
-void LogBuildFailure(const std::string& text) { GetLogStream().error() << kCheckerTag << text << std::endl; }
-
 }  // namespace
 
 CheckConnectabilityRequest::CheckConnectabilityRequest(const std::string& url, const std::string& proxyHost,
@@ -27,11 +25,8 @@ CheckConnectabilityRequest::CheckConnectabilityRequest(const std::string& url, c
               exchange.session = std::make_unique<AsyncClientSession>(
                   url, proxyHost, proxyPort, proxyUser, proxyPassword,
                   GetAgentSettings().HttpsVerification.value, GetCertificateFilePath());
-          } catch (const Poco::Exception& e) {
-              LogBuildFailure(FailureMessage(e));
-              exchange.failure = std::current_exception();
-          } catch (const std::exception& e) {
-              LogBuildFailure(e.what());
+          } catch (const std::exception&) {
+              LogCurrentFailure(kCheckerTag);
               exchange.failure = std::current_exception();
           }
           return exchange;
@@ -49,8 +44,8 @@ std::string CheckConnectabilityRequest::buildXML() {
         root.AddChild("PCInfo").AddChildText("ConnectionCode", connectionCode_);
         addReportHeader(root);
         return document.Print(true);
-    } catch (const Poco::Exception& e) {
-        GetLogStream().error() << "<CheckConnectability> " << FailureMessage(e) << std::endl;
+    } catch (const Poco::Exception&) {
+        LogCurrentFailure("<CheckConnectability> ");
         return std::string();
     }
 }

@@ -52,8 +52,8 @@ std::string ClientReportRequest::buildXML() {
         }
         addReportHeader(root);
         text = document.Print(true);
-    } catch (const Poco::Exception& e) {
-        GetLogStream().error() << "<ClientReportRequest> " << FailureMessage(e) << std::endl;
+    } catch (const Poco::Exception&) {
+        LogCurrentFailure("<ClientReportRequest> ");
         text.clear();
     }
     LogDebugDocument("[Request XML data]\n", text);

@@ -73,13 +73,13 @@ public:
         : Poco::Exception(Poco::format("Stopped after %z of %z commands: the agent exits.", taken, all)) {}
 };
 
-// The end of a set's task: a stop as an information line, any other failure as an error line;
-// both raise the failed flag.
+// The end of a set's task, inside the catch of its failure: a stop as an information line, any
+// other failure as an error line; both raise the failed flag.
 void RecordFailure(TaskBase& task, const char* tag, const Poco::Exception& failure) {
     if (dynamic_cast<const SetStopped*>(&failure))
         GetLogStream().information() << tag << failure.message() << std::endl;
     else
-        GetLogStream().error() << tag << FailureMessage(failure) << std::endl;
+        LogCurrentFailure(tag);
     task.setFailed(true);
 }
 
@@ -192,8 +192,8 @@ bool CommandSetBTask::run() {
     for (Entry& entry : entries) {
         try {
             if (Matches(*entry.command)) entry.command->didExecute();
-        } catch (const Poco::Exception& e) {
-            GetLogStream().error() << api::kTagCommandSetBTask << FailureMessage(e) << std::endl;
+        } catch (const Poco::Exception&) {
+            LogCurrentFailure(api::kTagCommandSetBTask);
         }
         entry.command.reset();
     }
@@ -211,8 +211,8 @@ void CommandSetBTask::cancelCommands(std::size_t count) {
         // One cancel that fails leaves the others to run.
         try {
             if (Matches(*cancel)) cancel->execute();
-        } catch (const Poco::Exception& e) {
-            GetLogStream().error() << api::kTagCommandSetBTask << FailureMessage(e) << std::endl;
+        } catch (const Poco::Exception&) {
+            LogCurrentFailure(api::kTagCommandSetBTask);
         }
     }
 }

@@ -20,8 +20,8 @@ std::string RegisterPCRequest::buildXML() {
         data::PCInfo(CurrentPCFacts(host_)).WriteXML(root, true, false);
         addReportHeader(root);
         text = document.Print(true);
-    } catch (const Poco::Exception& e) {
-        GetLogStream().error() << "<RegisterPCRequest> " << FailureMessage(e) << std::endl;
+    } catch (const Poco::Exception&) {
+        LogCurrentFailure("<RegisterPCRequest> ");
         text.clear();
     }
     LogDebugDocument("[Request XML data]\n", text);

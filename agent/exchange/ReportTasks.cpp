@@ -31,13 +31,25 @@ namespace lx::orvane::task {
 
 namespace {
 
-// Failures of monitor conditions that are expected (off, self-calibrating) carry this code.
-constexpr int kExpectedCondition = 1;
-
 // Whether the monitor-control library lists the monitor (as of its last search).
 bool Connected(const std::string& serial, const std::string& product) {
     const std::vector<MonitorIdentity> monitors = EnumerateMonitors(false);
     return std::find(monitors.begin(), monitors.end(), MonitorIdentity(serial, product)) != monitors.end();
+}
+
+// Why the monitor is left out of this round's reports when that is expected (it is
+// self-calibrating, or its power is off); nothing when it can be reported. A state that cannot be
+// read throws.
+std::optional<std::string> UnreportableReason(device::MonitorControl& control, const std::string& serial,
+                                              const std::string& product) {
+    bool running = false;
+    if (!VoSucceeded(control.getSelfCalibrationState(running))) throw Poco::Exception("Failed to get status.", 0);
+    if (running) return std::string("SelfCalibration is running.");
+    int power = 0;
+    if (!VoSucceeded(VoCtrlGetPower(serial.c_str(), product.c_str(), &power)))
+        throw Poco::Exception("Failed to get status.", 0);
+    if (power == 0) return std::string("Power is off.");
+    return std::nullopt;
 }
 
 }  // namespace
@@ -78,11 +90,11 @@ bool RegisterPCTask::run() {
         // Accepted with a PC code that could not be stored: the agent cannot go on registered.
         if (reply.Result.isSet && reply.Result.value == 0) result = reply.PCCode.value.empty();
         throw Poco::Exception("Failed to execute command.");
-    } catch (const Poco::Exception& e) {
+    } catch (const Poco::Exception&) {
         const ConfigRecord& config = GetConfigRecord();
         if (config.PCCode.isSet && config.ConnectionCode.isSet)
             WriteConfigFile(config, GetAgentSettings().ConfigFile.value);
-        GetLogStream().error() << "<RegisterPC> " << FailureMessage(e) << std::endl;
+        LogCurrentFailure("<RegisterPC> ");
         setFailed(true);
     }
     GetLogStream().information() << "----------" << std::endl;
@@ -105,8 +117,8 @@ bool PCInfoTask::run() {
             try {
                 Poco::File file(path);
                 if (file.exists()) file.remove();
-            } catch (const Poco::Exception& e) {
-                GetLogStream().error() << "<PCInfoTask> " << FailureMessage(e) << std::endl;
+            } catch (const Poco::Exception&) {
+                LogCurrentFailure("<PCInfoTask> ");
             }
             setStatus(1);
             return true;
@@ -117,8 +129,8 @@ bool PCInfoTask::run() {
             throw Poco::Exception("Failed to execute command.");
         }
         if (!command.execute()) throw Poco::Exception("Failed to execute command.");
-    } catch (const Poco::Exception& e) {
-        GetLogStream().error() << "<PCInfoTask> " << FailureMessage(e) << std::endl;
+    } catch (const Poco::Exception&) {
+        LogCurrentFailure("<PCInfoTask> ");
         setFailed(true);
     }
     return true;
@@ -138,8 +150,8 @@ bool MonitorInfoTask::run() {
         if (reply.hasCommands() && (replyType == api::ClientReportResponse::kTypeCommandSetA ||
                                     replyType == api::ClientReportResponse::kTypeCommandSetB))
             RunCommandSetUnderLock(reply, serial.value, product.value, host);
-    } catch (const Poco::Exception& e) {
-        GetLogStream().error() << "<MonitorInfoTask> " << FailureMessage(e) << std::endl;
+    } catch (const Poco::Exception&) {
+        LogCurrentFailure("<MonitorInfoTask> ");
         setFailed(true);
     }
     return true;
@@ -207,24 +219,18 @@ bool ClientReportTask::run() {
                 if (product == "PX3302") control = nullptr;
                 GetLogStream().information() << "<MonitorInfo> " << name << " Session start." << std::endl;
                 if (control.isNull()) throw Poco::NullPointerException("No monitor control for this monitor.");
-                bool running = false;
-                if (!VoSucceeded(control->getSelfCalibrationState(running)))
-                    throw Poco::Exception("Failed to get status.", 0);
-                if (running) throw Poco::Exception("SelfCalibration is running.", kExpectedCondition);
-                int power = 0;
-                if (!VoSucceeded(VoCtrlGetPower(serial.c_str(), product.c_str(), &power)))
-                    throw Poco::Exception("Failed to get status.", 0);
-                if (power == 0) throw Poco::Exception("Power is off.", kExpectedCondition);
+                if (const std::optional<std::string> reason = UnreportableReason(*control, serial, product)) {
+                    GetLogStream().information() << "<ClientReport> " << name << " " << *reason << std::endl;
+                    allGood = false;
+                    continue;
+                }
                 if (detail.value) control->setSelfCalibrationClock();
                 MonitorInfoTask report(serial, product, detail.value, host);
                 report.run();
                 if (report.failed()) throw Poco::Exception("Session failed.", 0);
                 GetLogStream().information() << "<MonitorInfo> " << name << " Session succeed." << std::endl;
-            } catch (const Poco::Exception& e) {
-                if (e.code() == kExpectedCondition && typeid(e) == typeid(Poco::Exception))
-                    GetLogStream().information() << "<ClientReport> " << name << " " << FailureMessage(e) << std::endl;
-                else
-                    GetLogStream().error() << "<ClientReport> " << name << " " << FailureMessage(e) << std::endl;
+            } catch (const Poco::Exception&) {
+                LogCurrentFailure("<ClientReport> " + name + " ");
                 allGood = false;
             }
         }
@@ -237,8 +243,8 @@ bool ClientReportTask::run() {
         } else {
             detail.Set(true);
         }
-    } catch (const Poco::Exception& e) {
-        GetLogStream().error() << "<ClientReport> " << FailureMessage(e) << std::endl;
+    } catch (const Poco::Exception&) {
+        LogCurrentFailure("<ClientReport> ");
         setFailed(true);
     }
     GetLogStream().information() << "----------" << std::endl;

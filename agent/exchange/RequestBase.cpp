@@ -46,8 +46,8 @@ Poco::SharedPtr<Poco::Net::HTTPRequest> RequestBase::createHTTPRequest(const Poc
         request->set("Accept-Encoding", "gzip, deflate");
         request->setKeepAlive(true);
         return request;
-    } catch (const Poco::Exception& e) {
-        GetLogStream().error() << "<Request> " << FailureMessage(e) << std::endl;
+    } catch (const Poco::Exception&) {
+        LogCurrentFailure("<Request> ");
         return nullptr;
     }
 }

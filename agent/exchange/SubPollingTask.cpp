@@ -24,8 +24,6 @@ namespace lx::orvane::task {
 
 namespace {
 
-std::string Monitor(const std::string& serial, const std::string& product) { return product + "(" + serial + ")"; }
-
 void Post(Poco::Notification* notification) {
     Poco::NotificationCenter::defaultCenter().postNotification(notification);
 }
@@ -116,7 +114,7 @@ void SubPollingTask::createProfilesForNewMonitors() {
         if (!VoSucceeded(control->readAdjustmentData(text)) || text.empty()) continue;
         lx::MonitorInfo info;
         if (!info.FromXMLString(text)) continue;
-        const std::string monitor = Monitor(serial, product);
+        const std::string monitor = MonitorName(serial, product);
         GetLogStream().information() << "<Profile> " << monitor << " Create profiles." << std::endl;
         try {
             device::CreateMonitorProfiles(serial, product, info.MonitorConfiguration.value.ColorModeSettings.value,
@@ -140,7 +138,7 @@ void SubPollingTask::checkColorMode() {
         const MonitorKey key{serial, product};
         const auto last = lastColorModes_.find(key);
         if (last != lastColorModes_.end() && last->second != mode) {
-            GetLogStream().information() << "<Monitor> " << Monitor(serial, product)
+            GetLogStream().information() << "<Monitor> " << MonitorName(serial, product)
                                          << " did change color mode: " << last->second << " > " << mode << "."
                                          << std::endl;
             ApplyColorModeProfile(serial, product, mode, *control);

@@ -4,27 +4,24 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "../codec/Profile.h"
 #include "IccProf.h"
 #include "lx/Copyright.h"
+#include "lx/ErrorGuard.h"
 
 namespace iccprof {
 
 using codec::Profile;
 
-// Failures travel as thrown IccProfError values and become the result at the export.
-[[noreturn]] inline void fail(IccProfError e) { throw e; }
+// Failures travel as thrown IccProfError values and become the result at the export
+// (lx/ErrorGuard.h): a thrown value is the result, anything else IccProfErrorFailed.
+using lx::fail;
 
 template <class F>
 IccProfError guard(F&& body) noexcept {
-    try {
-        return body();
-    } catch (IccProfError e) {
-        return e;
-    } catch (...) {
-        return IccProfErrorFailed;
-    }
+    return lx::guard<IccProfError>(IccProfErrorFailed, std::forward<F>(body));
 }
 
 // Null when no profile is open under the handle.

@@ -2,27 +2,23 @@
 // Shared inside the colour-profile library: failure transport, profile names, and the matrix/TRC
 // writer the profile exports are built on.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "IccProf.h"
 #include "colour_record.h"
+#include "lx/ErrorGuard.h"
 #include "lx/ProfileData.h"
 
 namespace lx::profile::detail {
 
-// Failures travel as thrown IccProfError values; each export turns them into its result.
-[[noreturn]] inline void fail(IccProfError e) { throw e; }
+// Failures travel as thrown IccProfError values; each export turns them into its result
+// (lx/ErrorGuard.h): a thrown value is the result, anything else 1.
+using lx::fail;
 
-// An export's body as an IccProfError: a thrown value is the result, anything else 1.
 template <class F>
 int guard(F&& body) noexcept {
-    try {
-        return body();
-    } catch (IccProfError e) {
-        return e;
-    } catch (...) {
-        return IccProfErrorFailed;
-    }
+    return lx::guard<int>(IccProfErrorFailed, std::forward<F>(body));
 }
 
 // The first non-zero result of the ICC library ends the step.

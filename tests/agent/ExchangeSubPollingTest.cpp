@@ -187,6 +187,22 @@ TEST_F(SubPolling, NewMonitorsGetTheirProfilesOnceAndAgainAfterAScreenChange) {
     EXPECT_EQ(CountLogged(kCreate), 2u);
 }
 
+TEST_F(SubPolling, AMonitorNameWithControlCharactersStaysOneLogLine) {
+    // The serial as the monitor library gives it (eight characters): in a log line a line break
+    // is left out and a tab is "?".
+    const std::string serial = "1234\t6\n8";
+    AddOnScreen(lxsim::Preset::SelfCalibrationG5, serial, kProduct, 2);
+    Store(serial, kProduct, {{"Standard", 2, "EBU"}, {"Standard", 3, "REC709"}});
+    Intervals(1, 1000, 1000);
+    SubPollingTask task(screens_);
+    task.run();
+    EXPECT_EQ(CountLogged("[Information]\t<Profile> PX3301(1234?68) Create profiles."), 1u);
+
+    Edit(serial, kProduct, [](lxsim::Monitor& m) { m.currentMode = 3; });
+    task.run();
+    EXPECT_EQ(CountLogged("[Information]\t<Monitor> PX3301(1234?68) did change color mode: 2 > 3."), 1u);
+}
+
 TEST_F(SubPolling, AMonitorHeldByAnotherProgramIsPassedOverAndCountsAsKnown) {
     AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
     Store(kSerial, kProduct, TwoModes());

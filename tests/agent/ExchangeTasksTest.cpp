@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 
 #include "ExchangeFixture.h"
 #include "LockHolder.h"
 #include "device/EnumerateMonitors.h"
+#include "device/VoErrorException.h"
 #include "exchange/ClientReportRequest.h"
 #include "exchange/ClientSession.h"
 #include "exchange/HostFacts.h"
@@ -334,6 +336,46 @@ TEST_F(ExchangeTasks, MonitorsOffOrHeldElsewhereAreHandledApart) {
     EXPECT_EQ(CountLogged("PX3306(20000002) Session"), 0);
     // The monitor that was off failed, so the next report is detailed again.
     EXPECT_TRUE(task.reportTask().nextRoundDetailed());
+}
+
+TEST_F(ExchangeTasks, AMonitorThatCannotBeReportedNowIsAnInformationLineAndAStateItCannotReadAnError) {
+    // Self-calibrating or off is an expected condition of the monitor, not a failure of the
+    // agent; a state that cannot be read is. Either way the next report is detailed again.
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* line;
+    } cases[] = {
+        {"self-calibrating", [] { lxsim::World::setRunning(kV5, "PX3306", 1); },
+         "[Information]\t<ClientReport> PX3306(20000002) SelfCalibration is running."},
+        {"switched off",
+         [] {
+             lxsim::World::edit(kV5, "PX3306", [](lxsim::Monitor& m) { m.failWhenOff = false; });
+             lxsim::World::setPower(kV5, "PX3306", false);
+         },
+         "[Information]\t<ClientReport> PX3306(20000002) Power is off."},
+        {"state unreadable", [] { lxsim::World::failNext("VoCtrlGetSelfCalibrationState", lx::orvane::kVoFailure, 1, kV5); },
+         "[Error]\t<ClientReport> PX3306(20000002) Failed to get status."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lxsim::World::reset();
+        std::string error;
+        ASSERT_TRUE(lxsim::World::loadConfig(DataFile("exchange/three-monitors.xml").string(), &error)) << error;
+        lx::orvane::EnumerateMonitors(true);
+        LocalServer server;
+        Connect(server);
+        c.arrange();
+        const int linesBefore = CountLogged(c.line);
+        const int namedBefore = CountLogged("PX3306(20000002)");
+        lx::orvane::task::MainPollingTask task;
+        EXPECT_TRUE(task.run());
+        EXPECT_EQ(CountLogged(c.line) - linesBefore, 1);
+        // The session start and the line above: no report, no other line on the monitor.
+        EXPECT_EQ(CountLogged("PX3306(20000002)") - namedBefore, 2);
+        EXPECT_TRUE(task.reportTask().nextRoundDetailed());
+        std::filesystem::remove(root_ / "config.xml");
+    }
 }
 
 TEST_F(ExchangeTasks, CommandsForAnotherMonitorAreLeftAloneWhenItsLockIsRefused) {
