@@ -74,5 +74,40 @@ TEST(LocalServerProgramTest, ServesLogsAndSummarisesOnSigterm) {
     }
 }
 
+// --target-counts: the summary tells apart the clients that post to paths of their own; no
+// request of a client that makes a new TLS context each time counts as resumed.
+TEST(LocalServerProgramTest, TargetCountsSplitTheSummaryByPath) {
+    TempDir dir("lx-local-server-targets");
+    for (const bool https : {false, true}) {
+        SCOPED_TRACE(https ? "https" : "http");
+        std::vector<std::string> args = {"--target-counts"};
+        if (https) args.insert(args.end(), {"--https", "--cert-dir", dir.str()});
+        Poco::Pipe out;
+        Poco::ProcessHandle process = Poco::Process::launch(LX_LOCAL_SERVER_PROGRAM, args, nullptr, &out, nullptr);
+        Poco::PipeInputStream stdoutStream(out);
+        std::string port;
+        ASSERT_TRUE(std::getline(stdoutStream, port));
+        client::Options options;
+        if (https) {
+            std::string line;
+            ASSERT_TRUE(std::getline(stdoutStream, line));
+            ASSERT_EQ(line.rfind("certificate ", 0), 0u) << line;
+            options.caLocation = line.substr(12);
+        }
+        const std::string base = std::string(https ? "https" : "http") + "://127.0.0.1:" + port;
+        for (const char* path : {"/agent", "/floor", "/agent", "/agent?x=1"})
+            EXPECT_FALSE(Post(base + path, FormBody("RegisterPC", ReportDocument("")), options).failed) << path;
+
+        ASSERT_EQ(::kill(process.id(), SIGTERM), 0);
+        std::string rest(std::istreambuf_iterator<char>(stdoutStream), {});
+        EXPECT_EQ(process.wait(), 0);
+        const std::string tls = https ? ", 0 on resumed TLS sessions\n" : "\n";
+        EXPECT_NE(rest.find("registrations: 4\n"), std::string::npos) << rest;
+        EXPECT_NE(rest.find("requests to /agent: 2" + tls + "requests to /agent?x=1: 1" + tls + "requests to /floor: 1" + tls),
+                  std::string::npos)
+            << rest;
+    }
+}
+
 }  // namespace
 }  // namespace lxtest::server

@@ -6,7 +6,9 @@
 // carries, a CheckConnectability line ends with the ConnectionCode it carried). With --commands
 // FILE the monitors' reports are answered with the command sets of the file (CommandScript.h).
 // SIGTERM or SIGINT ends the program with a summary of what it received (on stdout and in the
-// log file).
+// log file); with --target-counts the summary also counts the requests of each request target
+// and, over HTTPS, how many of them came on a resumed TLS session (so one server can tell apart
+// several clients that post to paths of their own).
 #include "lxtest/server/CommandScript.h"
 #include "lxtest/server/LocalServer.h"
 #include "ToolArguments.h"
@@ -38,7 +40,7 @@ using lxtest::server::RecordedRequest;
 void Usage(std::ostream& out) {
     out << "usage: lx_local_server [--port N] [--https] [--cert-dir DIR] [--polling-interval N]\n"
            "                       [--pc-code CODE] [--connectability TEXT] [--log FILE]\n"
-           "                       [--commands FILE]\n"
+           "                       [--commands FILE] [--target-counts]\n"
            "  --port N              port on 127.0.0.1 (0, the default: a free port)\n"
            "  --https               serve HTTPS with a self-signed certificate made at start\n"
            "  --cert-dir DIR        folder for that certificate (default: a temporary folder)\n"
@@ -46,7 +48,8 @@ void Usage(std::ostream& out) {
            "  --pc-code CODE        PC code handed out on registration (default PC-0001)\n"
            "  --connectability TEXT Connectability answered to CheckConnectability (default 1)\n"
            "  --log FILE            one line per request, and the summary at the end\n"
-           "  --commands FILE       command sets to hand out per monitor (XML, see CommandScript.h)\n";
+           "  --commands FILE       command sets to hand out per monitor (XML, see CommandScript.h)\n"
+           "  --target-counts       the summary counts the requests (and resumed TLS sessions) per target\n";
 }
 
 struct Counts {
@@ -57,6 +60,11 @@ struct Counts {
     unsigned other = 0;
     std::map<std::string, unsigned> monitorReports;  // "product(serial)" -> count
     std::vector<std::string> resultRecords;          // "product(serial) Type record", in arrival order
+    struct Target {
+        unsigned requests = 0;
+        unsigned resumed = 0;
+    };
+    std::map<std::string, Target> targets;  // counted with --target-counts only
 };
 
 bool IsCommandSetReport(const RecordedRequest& r) {
@@ -94,7 +102,7 @@ std::string Describe(const RecordedRequest& r) {
     return line.str();
 }
 
-std::string Summary(Counts& counts) {
+std::string Summary(Counts& counts, bool targetCounts, bool https) {
     std::lock_guard<std::mutex> lock(counts.mutex);
     std::ostringstream out;
     out << "registrations: " << counts.registrations << '\n'
@@ -106,11 +114,23 @@ std::string Summary(Counts& counts) {
     out << "command set reports: " << counts.commandSetReports << '\n';
     for (const std::string& record : counts.resultRecords) out << "  " << record << '\n';
     out << "other requests: " << counts.other << '\n';
+    if (targetCounts) {
+        for (const auto& [target, n] : counts.targets) {
+            out << "requests to " << target << ": " << n.requests;
+            if (https) out << ", " << n.resumed << " on resumed TLS sessions";
+            out << '\n';
+        }
+    }
     return out.str();
 }
 
-void Count(Counts& counts, const RecordedRequest& r) {
+void Count(Counts& counts, const RecordedRequest& r, bool targetCounts) {
     std::lock_guard<std::mutex> lock(counts.mutex);
+    if (targetCounts) {
+        Counts::Target& target = counts.targets[r.target];
+        ++target.requests;
+        target.resumed += r.resumed ? 1 : 0;
+    }
     const std::string type = r.reportType();
     if (r.command == "RegisterPC") ++counts.registrations;
     else if (r.command == "ClientReport" && type == "PCInfo") ++counts.pcReports;
@@ -133,6 +153,7 @@ int main(int argc, char** argv) {
     std::string logPath;
     std::string commandsPath;
     std::optional<std::string> connectability;
+    bool targetCounts = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto next = [&]() -> std::string {
@@ -163,6 +184,8 @@ int main(int argc, char** argv) {
             logPath = next();
         } else if (arg == "--commands") {
             commandsPath = next();
+        } else if (arg == "--target-counts") {
+            targetCounts = true;
         } else if (arg == "--help" || arg == "-h") {
             Usage(std::cout);
             return 0;
@@ -219,7 +242,7 @@ int main(int argc, char** argv) {
                               lxtest::server::Reply::Xml(lxtest::server::ConnectabilityReply(*connectability)));
         }
         server.setObserver([&](const RecordedRequest& r) {
-            Count(counts, r);
+            Count(counts, r, targetCounts);
             writeLog(Describe(r) + '\n');
         });
         if (script) {
@@ -244,7 +267,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::string summary = Summary(counts);
+    const std::string summary = Summary(counts, targetCounts, options.https);
     std::cout << summary << std::flush;
     writeLog(summary);
     if (log.is_open()) {
