@@ -75,12 +75,14 @@ TEST(LocalServerProgramTest, ServesLogsAndSummarisesOnSigterm) {
 }
 
 // --target-counts: the summary tells apart the clients that post to paths of their own; no
-// request of a client that makes a new TLS context each time counts as resumed.
+// request of a client that makes a new TLS context each time counts as resumed. Requests that
+// are let go (--forget-requests) are still counted and numbered in the log.
 TEST(LocalServerProgramTest, TargetCountsSplitTheSummaryByPath) {
     TempDir dir("lx-local-server-targets");
+    const std::string logFile = (dir / "requests.log").string();
     for (const bool https : {false, true}) {
         SCOPED_TRACE(https ? "https" : "http");
-        std::vector<std::string> args = {"--target-counts"};
+        std::vector<std::string> args = {"--target-counts", "--forget-requests", "--log", logFile};
         if (https) args.insert(args.end(), {"--https", "--cert-dir", dir.str()});
         Poco::Pipe out;
         Poco::ProcessHandle process = Poco::Process::launch(LX_LOCAL_SERVER_PROGRAM, args, nullptr, &out, nullptr);
@@ -106,6 +108,11 @@ TEST(LocalServerProgramTest, TargetCountsSplitTheSummaryByPath) {
         EXPECT_NE(rest.find("requests to /agent: 2" + tls + "requests to /agent?x=1: 1" + tls + "requests to /floor: 1" + tls),
                   std::string::npos)
             << rest;
+        std::ifstream log(logFile);
+        std::stringstream text;
+        text << log.rdbuf();
+        EXPECT_NE(text.str().find(" #2 POST /floor RegisterPC\n"), std::string::npos) << text.str();
+        EXPECT_NE(text.str().find(" #4 POST /agent?x=1 RegisterPC\n"), std::string::npos) << text.str();
     }
 }
 

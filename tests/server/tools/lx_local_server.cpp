@@ -8,7 +8,8 @@
 // SIGTERM or SIGINT ends the program with a summary of what it received (on stdout and in the
 // log file); with --target-counts the summary also counts the requests of each request target
 // and, over HTTPS, how many of them came on a resumed TLS session (so one server can tell apart
-// several clients that post to paths of their own).
+// several clients that post to paths of their own). With --forget-requests each request is let go
+// once it is counted and logged, so a long run of large requests does not grow the server.
 #include "lxtest/server/CommandScript.h"
 #include "lxtest/server/LocalServer.h"
 #include "ToolArguments.h"
@@ -17,6 +18,7 @@
 #include <Poco/Exception.h>
 #include <Poco/Timestamp.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +42,7 @@ using lxtest::server::RecordedRequest;
 void Usage(std::ostream& out) {
     out << "usage: lx_local_server [--port N] [--https] [--cert-dir DIR] [--polling-interval N]\n"
            "                       [--pc-code CODE] [--connectability TEXT] [--log FILE]\n"
-           "                       [--commands FILE] [--target-counts]\n"
+           "                       [--commands FILE] [--target-counts] [--forget-requests]\n"
            "  --port N              port on 127.0.0.1 (0, the default: a free port)\n"
            "  --https               serve HTTPS with a self-signed certificate made at start\n"
            "  --cert-dir DIR        folder for that certificate (default: a temporary folder)\n"
@@ -49,7 +51,8 @@ void Usage(std::ostream& out) {
            "  --connectability TEXT Connectability answered to CheckConnectability (default 1)\n"
            "  --log FILE            one line per request, and the summary at the end\n"
            "  --commands FILE       command sets to hand out per monitor (XML, see CommandScript.h)\n"
-           "  --target-counts       the summary counts the requests (and resumed TLS sessions) per target\n";
+           "  --target-counts       the summary counts the requests (and resumed TLS sessions) per target\n"
+           "  --forget-requests     keep no request once it is counted and logged\n";
 }
 
 struct Counts {
@@ -71,9 +74,10 @@ bool IsCommandSetReport(const RecordedRequest& r) {
     return r.command == "ClientReport" && (r.reportType() == "CommandSetA" || r.reportType() == "CommandSetB");
 }
 
-std::string Describe(const RecordedRequest& r) {
+// `number`: the request's place in the arrival order, from 1.
+std::string Describe(const RecordedRequest& r, std::size_t number) {
     std::ostringstream line;
-    line << Poco::DateTimeFormatter::format(Poco::Timestamp(), "%Y-%m-%d %H:%M:%S") << " #" << r.index + 1 << ' '
+    line << Poco::DateTimeFormatter::format(Poco::Timestamp(), "%Y-%m-%d %H:%M:%S") << " #" << number << ' '
          << r.method << ' ' << r.target << ' ' << (r.command.empty() ? "-" : r.command);
     const std::string type = r.reportType();
     if (!type.empty()) line << " Type=" << type;
@@ -154,6 +158,7 @@ int main(int argc, char** argv) {
     std::string commandsPath;
     std::optional<std::string> connectability;
     bool targetCounts = false;
+    bool forgetRequests = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto next = [&]() -> std::string {
@@ -186,6 +191,8 @@ int main(int argc, char** argv) {
             commandsPath = next();
         } else if (arg == "--target-counts") {
             targetCounts = true;
+        } else if (arg == "--forget-requests") {
+            forgetRequests = true;
         } else if (arg == "--help" || arg == "-h") {
             Usage(std::cout);
             return 0;
@@ -235,6 +242,7 @@ int main(int argc, char** argv) {
     };
 
     Counts counts;
+    std::atomic<std::size_t> received{0};
     try {
         LocalServer server(options);
         if (connectability) {
@@ -243,7 +251,10 @@ int main(int argc, char** argv) {
         }
         server.setObserver([&](const RecordedRequest& r) {
             Count(counts, r, targetCounts);
-            writeLog(Describe(r) + '\n');
+            // Once forgotten, the recorder numbers every request 0; the program counts them itself.
+            const std::size_t number = forgetRequests ? ++received : r.index + 1;
+            writeLog(Describe(r, number) + '\n');
+            if (forgetRequests) server.recorder().clear();
         });
         if (script) {
             server.setResponder([&](const RecordedRequest& r) -> std::optional<lxtest::server::Reply> {
