@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -21,6 +22,18 @@ using client::ReportDocument;
 std::string Monitor(const std::string& serial, const std::string& product) {
     return "<Monitor><MonitorSerial>" + serial + "</MonitorSerial><MonitorProduct>" + product +
            "</MonitorProduct></Monitor>";
+}
+
+// The program's first lines: its port and, over HTTPS, "certificate <path>" (into `options`). The
+// base URL "http[s]://127.0.0.1:<port>", or "" when the lines are not what they should be.
+std::string ReadStart(std::istream& out, bool https, client::Options& options) {
+    std::string port, line;
+    if (!std::getline(out, port) || std::atoi(port.c_str()) <= 0) return "";
+    if (https) {
+        if (!std::getline(out, line) || line.rfind("certificate ", 0) != 0) return "";
+        options.caLocation = line.substr(12);
+    }
+    return std::string(https ? "https" : "http") + "://127.0.0.1:" + port;
 }
 
 TEST(LocalServerProgramTest, ServesLogsAndSummarisesOnSigterm) {
@@ -38,18 +51,10 @@ TEST(LocalServerProgramTest, ServesLogsAndSummarisesOnSigterm) {
         Poco::Pipe out;
         Poco::ProcessHandle process = Poco::Process::launch(LX_LOCAL_SERVER_PROGRAM, args, nullptr, &out, nullptr);
         Poco::PipeInputStream stdoutStream(out);
-        std::string line;
-        ASSERT_TRUE(std::getline(stdoutStream, line));
-        const int port = std::stoi(line);
-        ASSERT_GT(port, 0);
         client::Options options;
-        std::string url = "http://127.0.0.1:" + line + "/agent";
-        if (https) {
-            ASSERT_TRUE(std::getline(stdoutStream, line));
-            ASSERT_EQ(line.rfind("certificate ", 0), 0u) << line;
-            options.caLocation = line.substr(12);
-            url = "https://127.0.0.1:" + std::to_string(port) + "/agent";
-        }
+        const std::string base = ReadStart(stdoutStream, https, options);
+        ASSERT_FALSE(base.empty());
+        const std::string url = base + "/agent";
 
         EXPECT_FALSE(Post(url, FormBody("RegisterPC", ReportDocument("")), options).failed);
         const auto pc = Post(url, FormBody("ClientReport", ReportDocument("PCInfo")), options);
@@ -87,16 +92,9 @@ TEST(LocalServerProgramTest, TargetCountsSplitTheSummaryByPath) {
         Poco::Pipe out;
         Poco::ProcessHandle process = Poco::Process::launch(LX_LOCAL_SERVER_PROGRAM, args, nullptr, &out, nullptr);
         Poco::PipeInputStream stdoutStream(out);
-        std::string port;
-        ASSERT_TRUE(std::getline(stdoutStream, port));
         client::Options options;
-        if (https) {
-            std::string line;
-            ASSERT_TRUE(std::getline(stdoutStream, line));
-            ASSERT_EQ(line.rfind("certificate ", 0), 0u) << line;
-            options.caLocation = line.substr(12);
-        }
-        const std::string base = std::string(https ? "https" : "http") + "://127.0.0.1:" + port;
+        const std::string base = ReadStart(stdoutStream, https, options);
+        ASSERT_FALSE(base.empty());
         for (const char* path : {"/agent", "/floor", "/agent", "/agent?x=1"})
             EXPECT_FALSE(Post(base + path, FormBody("RegisterPC", ReportDocument("")), options).failed) << path;
 
