@@ -1,22 +1,23 @@
-// bench_host_idle [seconds]: starts LXOrvane with two simulated monitors that hold a stored
-// monitor-information document, a temporary profile folder, a connection file and a server that
-// refuses; once the first tick has made and applied their profiles, lets it idle (default 30 s;
-// the sub-polling checks the colour modes every second), and reads the CPU time of its threads in
-// nanoseconds (/proc/PID/task/*/schedstat) and its peak resident memory. The baseline is a
-// process that wakes once a second and does nothing else, measured the same way over the same
-// spell. Targets: under 0.2 % of one core and under 20 MB resident (the ratio to the baseline is
-// printed beside them). Exit code 1 when a target is missed.
+// bench_host_idle [seconds]: starts LXOrvane with two, then eight simulated monitors that each
+// hold a stored monitor-information document and sit on a screen of their own, a temporary
+// profile folder, a connection file and a server that refuses; once the first tick has made and
+// applied their profiles, lets it idle (default 30 s; the sub-polling checks the colour modes
+// every second), and reads the CPU time of its threads in nanoseconds (/proc/PID/task/*/schedstat)
+// and its peak resident memory. The baseline is a process that wakes once a second and does
+// nothing else, measured the same way over the same spell. Targets: under 0.2 % of one core and
+// under 20 MB resident (the ratio to the baseline is printed beside them). Exit code 1 when a
+// target is missed.
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "AgentRun.h"
-#include "StoredDocument.h"
 
 namespace {
 
@@ -32,38 +33,20 @@ pid_t StartTicker() {
     }
 }
 
-}  // namespace
-
-bool lxbench::AgentRoot::storeDocuments() {
-    const std::string g5 = lxtest::StoreBytes(lxsim::Preset::SelfCalibrationG5, "11111111", "PX3301", root_ / "scratch");
-    const std::string v5 = lxtest::StoreBytes(lxsim::Preset::SelfCalibrationV5, "22222222", "PX3306", root_ / "scratch");
-    if (g5.empty() || v5.empty()) return false;
-    std::ofstream(root_ / "g5.bin", std::ios::binary) << g5;
-    std::ofstream(root_ / "v5.bin", std::ios::binary) << v5;
-    std::filesystem::create_directories(root_ / "icc");
-    std::ofstream(root_ / "sim.xml")
-        << "<LxSim>\n"
-           "  <Monitor preset=\"SelfCalibrationG5\" serial=\"11111111\" product=\"PX3301\">\n"
-           "    <StoreBlocks file=\"" << (root_ / "g5.bin").string() << "\"/>\n  </Monitor>\n"
-           "  <Monitor preset=\"SelfCalibrationV5\" serial=\"22222222\" product=\"PX3306\">\n"
-           "    <StoreBlocks file=\"" << (root_ / "v5.bin").string() << "\"/>\n  </Monitor>\n"
-           "  <Screen monitorSerial=\"11111111\" monitorProduct=\"PX3301\"/>\n"
-           "  <Screen monitorSerial=\"22222222\" monitorProduct=\"PX3306\" x=\"1920\"/>\n"
-           "</LxSim>\n";
-    return std::filesystem::file_size(root_ / "g5.bin") == g5.size();
-}
-
-int main(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
+// One idle spell at `monitors` monitors; false when a target is missed or the run went wrong.
+bool Idle(int monitors, int seconds) {
     lxbench::AgentRoot root;
-    if (!root.storeDocuments()) return 2;
+    if (!root.storeDocuments(monitors)) {
+        std::printf("%d monitors: no stored documents\n", monitors);
+        return false;
+    }
     const pid_t agent = lxbench::SpawnAgent();
     const pid_t ticker = StartTicker();
-    if (agent < 0 || ticker < 0) return 2;
+    if (agent < 0 || ticker < 0) return false;
 
     // Start-up (searches, screens, the first tick with its profiles) is not idle time.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (root.applied() < 2 && std::chrono::steady_clock::now() < limit)
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20 + 5 * monitors);
+    while (root.applied() < monitors && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const int applied = root.applied();
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -75,23 +58,31 @@ int main(int argc, char** argv) {
 
     kill(agent, SIGTERM);
     kill(ticker, SIGKILL);
-    int status = 0;
-    waitpid(agent, &status, 0);
-    waitpid(ticker, nullptr, 0);
+    const int exitCode = lxbench::Wait(agent).exitCode;
+    lxbench::Wait(ticker);
 
     const double agentNs = static_cast<double>(agentEnd - agentStart), tickerNs = static_cast<double>(tickerEnd - tickerStart);
     const double ratio = tickerNs > 0 ? agentNs / tickerNs : 0;
     const double agentMb = agentKb / 1024.0;
-    std::printf("idle %d s                  %12s %12s\n", seconds, "LXOrvane", "1-Hz ticker");
+    const double agentCore = agentNs / seconds / 1e7;
+    std::printf("%d monitors, idle %d s      %12s %12s\n", monitors, seconds, "LXOrvane", "1-Hz ticker");
     std::printf("cpu time (ns)             %12.0f %12.0f\n", agentNs, tickerNs);
     std::printf("cpu time per second (ns)  %12.0f %12.0f\n", agentNs / seconds, tickerNs / seconds);
-    const double agentCore = agentNs / seconds / 1e7;
     std::printf("cpu (%% of a core)         %12.4f %12.4f   target < 0.2\n", agentCore, tickerNs / seconds / 1e7);
     std::printf("peak resident MB          %12.1f %12.1f   target < 20\n", agentMb, tickerKb / 1024.0);
     std::printf("ratio LXOrvane / 1-Hz ticker = %.3f%s\n", ratio,
                 agentCore >= 0.2 || agentMb >= 20.0 ? "  ABOVE TARGET" : "");
-    std::printf("profiles applied on the first tick: %d of 2 monitors\n", applied);
-    std::printf("agent ran through: %s, exit code %d\n", alive ? "yes" : "no",
-                WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    return (alive && applied == 2 && agentCore < 0.2 && agentMb < 20.0) ? 0 : 1;
+    std::printf("profiles applied on the first tick: %d of %d monitors\n", applied, monitors);
+    std::printf("agent ran through: %s, exit code %d\n\n", alive ? "yes" : "no", exitCode);
+    std::fflush(stdout);
+    return alive && applied == monitors && agentCore < 0.2 && agentMb < 20.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    bool met = true;
+    for (int monitors : {2, 8}) met = Idle(monitors, seconds) && met;
+    return met ? 0 : 1;
 }

@@ -6,7 +6,10 @@
 // carries, a CheckConnectability line ends with the ConnectionCode it carried). With --commands
 // FILE the monitors' reports are answered with the command sets of the file (CommandScript.h).
 // SIGTERM or SIGINT ends the program with a summary of what it received (on stdout and in the
-// log file).
+// log file); with --target-counts the summary also counts the requests of each request target
+// and, over HTTPS, how many of them came on a resumed TLS session (so one server can tell apart
+// several clients that post to paths of their own). With --forget-requests each request is let go
+// once it is counted and logged, so a long run of large requests does not grow the server.
 #include "lxtest/server/CommandScript.h"
 #include "lxtest/server/LocalServer.h"
 #include "ToolArguments.h"
@@ -15,6 +18,7 @@
 #include <Poco/Exception.h>
 #include <Poco/Timestamp.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +42,7 @@ using lxtest::server::RecordedRequest;
 void Usage(std::ostream& out) {
     out << "usage: lx_local_server [--port N] [--https] [--cert-dir DIR] [--polling-interval N]\n"
            "                       [--pc-code CODE] [--connectability TEXT] [--log FILE]\n"
-           "                       [--commands FILE]\n"
+           "                       [--commands FILE] [--target-counts] [--forget-requests]\n"
            "  --port N              port on 127.0.0.1 (0, the default: a free port)\n"
            "  --https               serve HTTPS with a self-signed certificate made at start\n"
            "  --cert-dir DIR        folder for that certificate (default: a temporary folder)\n"
@@ -46,7 +50,9 @@ void Usage(std::ostream& out) {
            "  --pc-code CODE        PC code handed out on registration (default PC-0001)\n"
            "  --connectability TEXT Connectability answered to CheckConnectability (default 1)\n"
            "  --log FILE            one line per request, and the summary at the end\n"
-           "  --commands FILE       command sets to hand out per monitor (XML, see CommandScript.h)\n";
+           "  --commands FILE       command sets to hand out per monitor (XML, see CommandScript.h)\n"
+           "  --target-counts       the summary counts the requests (and resumed TLS sessions) per target\n"
+           "  --forget-requests     keep no request once it is counted and logged\n";
 }
 
 struct Counts {
@@ -57,15 +63,21 @@ struct Counts {
     unsigned other = 0;
     std::map<std::string, unsigned> monitorReports;  // "product(serial)" -> count
     std::vector<std::string> resultRecords;          // "product(serial) Type record", in arrival order
+    struct Target {
+        unsigned requests = 0;
+        unsigned resumed = 0;
+    };
+    std::map<std::string, Target> targets;  // counted with --target-counts only
 };
 
 bool IsCommandSetReport(const RecordedRequest& r) {
     return r.command == "ClientReport" && (r.reportType() == "CommandSetA" || r.reportType() == "CommandSetB");
 }
 
-std::string Describe(const RecordedRequest& r) {
+// `number`: the request's place in the arrival order, from 1.
+std::string Describe(const RecordedRequest& r, std::size_t number) {
     std::ostringstream line;
-    line << Poco::DateTimeFormatter::format(Poco::Timestamp(), "%Y-%m-%d %H:%M:%S") << " #" << r.index + 1 << ' '
+    line << Poco::DateTimeFormatter::format(Poco::Timestamp(), "%Y-%m-%d %H:%M:%S") << " #" << number << ' '
          << r.method << ' ' << r.target << ' ' << (r.command.empty() ? "-" : r.command);
     const std::string type = r.reportType();
     if (!type.empty()) line << " Type=" << type;
@@ -94,7 +106,7 @@ std::string Describe(const RecordedRequest& r) {
     return line.str();
 }
 
-std::string Summary(Counts& counts) {
+std::string Summary(Counts& counts, bool targetCounts, bool https) {
     std::lock_guard<std::mutex> lock(counts.mutex);
     std::ostringstream out;
     out << "registrations: " << counts.registrations << '\n'
@@ -106,11 +118,23 @@ std::string Summary(Counts& counts) {
     out << "command set reports: " << counts.commandSetReports << '\n';
     for (const std::string& record : counts.resultRecords) out << "  " << record << '\n';
     out << "other requests: " << counts.other << '\n';
+    if (targetCounts) {
+        for (const auto& [target, n] : counts.targets) {
+            out << "requests to " << target << ": " << n.requests;
+            if (https) out << ", " << n.resumed << " on resumed TLS sessions";
+            out << '\n';
+        }
+    }
     return out.str();
 }
 
-void Count(Counts& counts, const RecordedRequest& r) {
+void Count(Counts& counts, const RecordedRequest& r, bool targetCounts) {
     std::lock_guard<std::mutex> lock(counts.mutex);
+    if (targetCounts) {
+        Counts::Target& target = counts.targets[r.target];
+        ++target.requests;
+        target.resumed += r.resumed ? 1 : 0;
+    }
     const std::string type = r.reportType();
     if (r.command == "RegisterPC") ++counts.registrations;
     else if (r.command == "ClientReport" && type == "PCInfo") ++counts.pcReports;
@@ -133,6 +157,8 @@ int main(int argc, char** argv) {
     std::string logPath;
     std::string commandsPath;
     std::optional<std::string> connectability;
+    bool targetCounts = false;
+    bool forgetRequests = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto next = [&]() -> std::string {
@@ -163,6 +189,10 @@ int main(int argc, char** argv) {
             logPath = next();
         } else if (arg == "--commands") {
             commandsPath = next();
+        } else if (arg == "--target-counts") {
+            targetCounts = true;
+        } else if (arg == "--forget-requests") {
+            forgetRequests = true;
         } else if (arg == "--help" || arg == "-h") {
             Usage(std::cout);
             return 0;
@@ -212,6 +242,7 @@ int main(int argc, char** argv) {
     };
 
     Counts counts;
+    std::atomic<std::size_t> received{0};
     try {
         LocalServer server(options);
         if (connectability) {
@@ -219,8 +250,11 @@ int main(int argc, char** argv) {
                               lxtest::server::Reply::Xml(lxtest::server::ConnectabilityReply(*connectability)));
         }
         server.setObserver([&](const RecordedRequest& r) {
-            Count(counts, r);
-            writeLog(Describe(r) + '\n');
+            Count(counts, r, targetCounts);
+            // Once forgotten, the recorder numbers every request 0; the program counts them itself.
+            const std::size_t number = forgetRequests ? ++received : r.index + 1;
+            writeLog(Describe(r, number) + '\n');
+            if (forgetRequests) server.recorder().clear();
         });
         if (script) {
             server.setResponder([&](const RecordedRequest& r) -> std::optional<lxtest::server::Reply> {
@@ -244,7 +278,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::string summary = Summary(counts);
+    const std::string summary = Summary(counts, targetCounts, options.https);
     std::cout << summary << std::flush;
     writeLog(summary);
     if (log.is_open()) {
