@@ -244,8 +244,8 @@ int MonitorControlSelfCalibrationSelfV5::getSelfCalibrationResults(data::SelfCal
 
 // ---- Pre-process, post-process, cancel ----
 
-int MonitorControlSelfCalibrationSelfV5::preProcess(const data::RemoteCommand::Response& command, int* agentError) {
-    if (agentError) *agentError = 0;
+int MonitorControlSelfCalibrationSelfV5::preProcess(const data::RemoteCommand::Response& command, int* detail) {
+    if (detail) *detail = 0;
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
     const lx::MonitorConfiguration& configuration = command.MonitorConfiguration.value;
@@ -352,12 +352,12 @@ int MonitorControlSelfCalibrationSelfV5::postProcess(const data::RemoteCommand::
     return RunPostProcess(*this, command, plan);
 }
 
-int MonitorControlSelfCalibrationSelfV5::cancel(const data::RemoteCommand::Response&, int* agentError) {
+int MonitorControlSelfCalibrationSelfV5::cancel(const data::RemoteCommand::Response&, int* detail) {
     int unused = 0;
-    if (!agentError) agentError = &unused;
-    *agentError = 0;
+    if (!detail) detail = &unused;
+    *detail = 0;
     if (hasSelfCalibrationTarget(kTargetAdopted, false)) {
-        *agentError = kDetailJobAdopted;
+        *detail = kDetailJobAdopted;
         return 0;
     }
     const char* s = serial.value.c_str();
@@ -472,7 +472,7 @@ void SetTargetCurves(const char* s, const char* p, const SelfCalTargetV5& target
 int MonitorControlSelfCalibrationSelfV5::createCalibrationModeResult(const lx::MonitorConfiguration& configuration,
                                                                      const lx::CorrelationInfo& correlation,
                                                                      lx::CalibrationModeResult& out,
-                                                                     int* agentError) {
+                                                                     int* detail) {
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
     const lx::ColorModeSettings& settings = configuration.ColorModeSettings.value;
@@ -507,7 +507,7 @@ int MonitorControlSelfCalibrationSelfV5::createCalibrationModeResult(const lx::M
             if (VoCtrlSelfCalTargetV5GetLimited109Optimization(target.get(), nullptr) != kVoNotSupported)
                 VO_CHECK(VoCtrlSelfCalTargetV5GetLimited109Optimization(target.get(), &optimisation));
             if (id != kTargetAdopted) {
-                if (agentError) *agentError = kDetailModeLeftOut;
+                if (detail) *detail = kDetailModeLeftOut;
                 continue;
             }
             const V5Calibration c = ReadCalibration(s, p, optimisation != 0);

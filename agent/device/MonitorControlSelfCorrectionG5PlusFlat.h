@@ -22,7 +22,7 @@ public:
     // profile data.
     int createCalibrationModeResult(const lx::MonitorConfiguration& configuration,
                                     const lx::CorrelationInfo& correlation, lx::CalibrationModeResult& out,
-                                    int* agentError) override;
+                                    int* detail) override;
 };
 
 }  // namespace lx::orvane::device
