@@ -52,7 +52,7 @@ int MonitorControlSelfCalibrationG5::preProcess(const data::RemoteCommand::Respo
     int ignored = 0;
     if (!detail) detail = &ignored;
     *detail = 0;
-    return GuardWithLine(*this, kPreProcessFailedLine, [&] {
+    return VoGuard(MonitorLine(*this, kPreProcessFailedLine), [&] {
         ColorModeRestorer restorer(*this);
         const SlotStore store = Store(*this);
         if (hasSelfCalibrationTarget(kTargetPrepared, false)) {

@@ -99,7 +99,7 @@ int MonitorControlSelfCalibrationG5Plus::getSelfCalibrationResults(data::SelfCal
 
 int MonitorControlSelfCalibrationG5Plus::preProcess(const data::RemoteCommand::Response& command, int* detail) {
     if (detail) *detail = 0;
-    return GuardWithLine(*this, kPreProcessFailedLine, [&] {
+    return VoGuard(MonitorLine(*this, kPreProcessFailedLine), [&] {
         ColorModeRestorer restorer(*this);
         const SlotStore store = Store(*this);
         VO_CHECK(VoCtrlSetCalibrationAlertTime(store.serial(), store.product(), 0));

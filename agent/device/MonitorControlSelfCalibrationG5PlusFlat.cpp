@@ -72,7 +72,7 @@ int MonitorControlSelfCalibrationG5PlusFlat::getSelfCalibrationResults(data::Sel
 
 int MonitorControlSelfCalibrationG5PlusFlat::preProcess(const data::RemoteCommand::Response& command, int* detail) {
     if (detail) *detail = 0;
-    return GuardWithLine(*this, kPreProcessFailedLine, [&] {
+    return VoGuard(MonitorLine(*this, kPreProcessFailedLine), [&] {
         const SlotStore store = Store(*this);
         const int modes = ModeCount(store);
         const int targets = TargetCount(store);

@@ -97,16 +97,6 @@ int StatusOfErrors(const std::vector<int>& errors, int* errorNumber) {
     return kStatusCalibrated;
 }
 
-// The status of the operation; a VoErrorException gives its status, other exceptions pass.
-template <class F>
-int StatusOf(F&& operation) {
-    try {
-        return operation();
-    } catch (const VoErrorException& e) {
-        return e.code();
-    }
-}
-
 // The measurement records of a calibrated mode, and the four Limited109 records when they were read.
 lx::MeasurementData Measurements(const colour& black, const colour& red, const colour& green, const colour& blue,
                                  const colour& white, const colour* limited109) {
@@ -149,7 +139,7 @@ int MonitorControlSelfCalibrationSelfV5::getSelfCalibrationStatusV5(int* status,
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
     const SlotStore store(*this, SlotInterface::TargetIndex);
-    return StatusOf([&] {
+    return VoGuardMonitorFailures([&] {
         const int targets = VoCtrlGetSelfTargetCount(s, p);
         const EnableFlags flags = EnableFlags::read(s, p);
         const int modes = VoCtrlGetModeCount(s, p);
@@ -230,7 +220,7 @@ int MonitorControlSelfCalibrationSelfV5::getSelfCalibrationResults(data::SelfCal
         return reading;
     };
     out.Items.clear();
-    return GuardWithLine(*this, kResultsFailedLine, [&] {
+    return VoGuard(MonitorLine(*this, kResultsFailedLine), [&] {
         std::vector<SlotAddress> slots = TargetSlots(VoCtrlGetModeCount(s, p));
         slots.push_back(SlotAddress{});
         flags = EnableFlags::read(s, p);
@@ -250,7 +240,7 @@ int MonitorControlSelfCalibrationSelfV5::preProcess(const data::RemoteCommand::R
     const char* p = product.value.c_str();
     const lx::MonitorConfiguration& configuration = command.MonitorConfiguration.value;
     const SlotStore store(*this, SlotInterface::TargetIndex);
-    return GuardWithLine(*this, kPreProcessFailedLine, [&] {
+    return VoGuard(MonitorLine(*this, kPreProcessFailedLine), [&] {
         const int targets = VoCtrlGetSelfTargetCount(s, p);
         store.writePairing(std::vector<int>(targets > 0 ? static_cast<size_t>(targets) : 0, -1));
         EnableFlags flags;
@@ -363,7 +353,7 @@ int MonitorControlSelfCalibrationSelfV5::cancel(const data::RemoteCommand::Respo
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
     const SlotStore store(*this, SlotInterface::TargetIndex);
-    return StatusOf([&] {
+    return VoGuardMonitorFailures([&] {
         const int modes = VoCtrlGetModeCount(s, p);
         const int targets = VoCtrlGetSelfTargetCount(s, p);
         for (const SlotAddress& address : TargetSlots(targets)) {

@@ -19,7 +19,7 @@ constexpr int kSubSlots = 5;
 int MonitorControlSelfCorrectionG5Plus::getSelfCalibrationResults(data::SelfCalibrationResult& out) {
     const SlotStore store(*this, SlotInterface::FineContrast);
     out.Items.clear();
-    return GuardWithLine(*this, kSelfCorrectionResultsFailedLine, [&] {
+    return VoGuard(MonitorLine(*this, kSelfCorrectionResultsFailedLine), [&] {
         for (int code : kCalibrationCodes) {
             store.select({code, 0});
             const SelfCorrectionResult result = ReadSelfCorrectionResult(*this);

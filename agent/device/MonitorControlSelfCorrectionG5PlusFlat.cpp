@@ -23,7 +23,7 @@ void SetModeEnable(EnableList& enable, long long index, bool on) {
 int MonitorControlSelfCorrectionG5PlusFlat::getSelfCalibrationResults(data::SelfCalibrationResult& out) {
     const SlotStore store(*this, SlotInterface::TargetIndex);
     out.Items.clear();
-    return GuardWithLine(*this, kSelfCorrectionResultsFailedLine, [&] {
+    return VoGuard(MonitorLine(*this, kSelfCorrectionResultsFailedLine), [&] {
         auto append = [&](const data::SelfCalibrationResultObject& entry) {
             out.Items.push_back(entry);
             out.ItemsSet = true;

@@ -7,7 +7,6 @@
 
 #include <Poco/DateTime.h>
 #include <Poco/Exception.h>
-#include <Poco/Format.h>
 #include <Poco/LocalDateTime.h>
 
 #include "base/DateTimeText.h"
@@ -19,7 +18,6 @@
 #include "device/MonitorWait.h"
 #include "device/VoErrorException.h"
 #include "lx/Matrix.h"
-#include "lx/orvane/Logger.h"
 #include "voctl.h"
 
 namespace lx::orvane::device {
@@ -251,16 +249,8 @@ VoDateTime PresentLocalTime() {
 
 // ---- Shared steps ----
 
-int GuardWithLine(const MonitorControl& control, const char* line, const std::function<int()>& operation) {
-    try {
-        return operation();
-    } catch (const VoErrorException& e) {
-        GetLogStream().error() << Poco::format(std::string(line), control.getProduct(), control.getSerial(), e.code())
-                               << std::endl;
-        return e.code();
-    } catch (...) {
-        return kVoFailure;
-    }
+FailureLine MonitorLine(const MonitorControl& control, const char* text) {
+    return FailureLine(control.getSerial(), control.getProduct(), text);
 }
 
 void MarkSkip(std::vector<int>& skip, long long index, unsigned availability) {
@@ -433,7 +423,7 @@ int ReadSelfCalibrationResults(const MonitorControl& control, data::SelfCalibrat
                                const std::vector<SlotAddress>& slots,
                                const std::function<SlotReading(const SlotAddress&)>& read) {
     out.Items.clear();
-    return GuardWithLine(control, kResultsFailedLine, [&] {
+    return VoGuard(MonitorLine(control, kResultsFailedLine), [&] {
         for (const SlotAddress& address : slots) {
             out.Items.push_back(MakeResultsEntry(read(address)));
             out.ItemsSet = true;
@@ -508,7 +498,7 @@ int RunPostProcess(MonitorControl& control, const data::RemoteCommand::Response&
     const char* s = control.getSerial().c_str();
     const char* p = control.getProduct().c_str();
     const lx::MonitorConfiguration& configuration = command.MonitorConfiguration.value;
-    return GuardWithLine(control, kPostProcessFailedLine, [&] {
+    return VoGuard(MonitorLine(control, kPostProcessFailedLine), [&] {
         // Every target adopted already: nothing to do, not even the restorer's reading.
         if (plan.store && control.hasSelfCalibrationTarget(kTargetAdopted, true)) return 0;
         ColorModeRestorer restorer(control);
@@ -547,12 +537,7 @@ void AppendObject(lx::CalibrationModeResult& out, const lx::CalibrationModeResul
 
 int BuildCalibrationModeResult(MonitorControl& control, const std::function<void()>& build) {
     ColorModeRestorer restorer(control);
-    try {
-        build();
-    } catch (const VoErrorException& e) {
-        return e.code();
-    }
-    return 0;
+    return VoGuardMonitorFailures(build);
 }
 
 lx::CalibrationModeResultObject StandardModeObject(MonitorControl& control, const lx::ColorModeSettings& settings,

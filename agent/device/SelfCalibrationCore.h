@@ -16,6 +16,7 @@
 #include "colour_record.h"
 #include "device/CalibrationTargets.h"
 #include "device/MonitorControl.h"
+#include "device/VoErrorException.h"
 #include "lx/CalibrationModeResult.h"
 #include "lx/ColorModeSettings.h"
 #include "lx/CorrelationInfo.h"
@@ -46,10 +47,10 @@ inline constexpr int kStatusAdopted = 0x40000004;
 inline constexpr uint16_t kResultNone = 0xFFFF;  // the result code of a slot without a result
 inline constexpr int kStandardSlot = -1;
 
-// The three lines of the operations' failure boundaries (product, serial, status).
-inline constexpr const char* kResultsFailedLine = "%s(%s) Cannot get SelfCalibration result %?i.";
-inline constexpr const char* kPreProcessFailedLine = "%s(%s) Failed to execute pre process %?i.";
-inline constexpr const char* kPostProcessFailedLine = "%s(%s) Failed to execute post process %?i.";
+// The texts of the operations' failure lines, after the monitor's name (FailureLine).
+inline constexpr const char* kResultsFailedLine = " Cannot get SelfCalibration result %?i.";
+inline constexpr const char* kPreProcessFailedLine = " Failed to execute pre process %?i.";
+inline constexpr const char* kPostProcessFailedLine = " Failed to execute post process %?i.";
 
 // ---- Records (little-endian byte layouts of the library) ----
 
@@ -172,10 +173,9 @@ VoDateTime PresentLocalTime();
 
 // ---- Shared steps of the classes' own algorithms ----
 
-// The boundary of getSelfCalibrationResults, preProcess and postProcess: the operation's status,
-// or the status of a VoErrorException with the line (product, serial, status) at error priority;
-// 0x80000000 without a line for any other exception.
-int GuardWithLine(const MonitorControl& control, const char* line, const std::function<int()>& operation);
+// The failure line of an operation on the control's monitor, for the guards of
+// getSelfCalibrationResults, preProcess and postProcess (VoGuard with a line).
+FailureLine MonitorLine(const MonitorControl& control, const char* text);
 
 // skip[index] = 1 when the availability is 0, else 0; an index outside the list leaves it unchanged.
 void MarkSkip(std::vector<int>& skip, long long index, unsigned availability);
@@ -300,8 +300,9 @@ int RunPostProcess(MonitorControl& control, const data::RemoteCommand::Response&
 
 // ---- Calibration-mode result ----
 
-// The boundary of createCalibrationModeResult: a restorer around the builder; a VoErrorException
-// ends it with its status (objects appended stay); other exceptions pass to the caller.
+// The boundary of createCalibrationModeResult: a restorer around the builder, guarded for monitor
+// failures only: a VoErrorException ends it with its status (objects appended stay); other
+// exceptions pass to the caller.
 int BuildCalibrationModeResult(MonitorControl& control, const std::function<void()>& build);
 void AppendObject(lx::CalibrationModeResult& out, const lx::CalibrationModeResultObject& object);
 
