@@ -1,6 +1,6 @@
 // The G5Plus monitors: calibration codes with sub-slots. Pre-process and the target test visit
 // the sub-slots the library reports; post-process and cancel always visit five.
-#include "device/MonitorControlSelfCalibrationG5Plus.h"
+#include "device/SelfCalibrationClasses.h"
 
 #include "device/ColorVocabulary.h"
 #include "device/SelfCalibrationCore.h"

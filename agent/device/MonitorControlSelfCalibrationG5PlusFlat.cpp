@@ -1,6 +1,6 @@
 // The G5PlusFlat monitors: target slot i belongs to colour mode i; the slots beyond the modes
 // stay unpaired while a job is prepared.
-#include "device/MonitorControlSelfCalibrationG5PlusFlat.h"
+#include "device/SelfCalibrationClasses.h"
 
 #include <algorithm>
 

@@ -62,14 +62,6 @@ void ResetResult(const char* s, const char* p) {
     VO_CHECK(result.release());
 }
 
-// The selected slot's target ID (category 0).
-uint16_t CurrentTargetId(const char* s, const char* p) {
-    SelfCalTargetV5 target(VoCtrlGetCurrentSelfCalTargetV5Category0(s, p));
-    const uint16_t id = ReadTargetId(target);
-    VO_CHECK(target.release());
-    return id;
-}
-
 // The flavour of a V5 colour mode's type.
 int FlavourOf(const std::string& type) {
     if (type == "Calibration") return 2;
@@ -83,18 +75,6 @@ int CheckedLutSize(const char* s, const char* p) {
     const int size = VoCtrlGetSelfCalLUTSize(s, p);
     if (size < 1 || size > kLutCapacity) VO_FAIL("Error: self calibration LUT size.");
     return size;
-}
-
-// The self-calibration status of the errors of the inspected slots, in slot order.
-int StatusOfErrors(const std::vector<int>& errors, int* errorNumber) {
-    if (errors.empty()) return kStatusCalibrated;
-    if (errors.back() == -1) return kStatusNoResult;
-    for (int error : errors)
-        if (error != 0 && error != -1) {
-            *errorNumber = error;
-            return kStatusMonitorError;
-        }
-    return kStatusCalibrated;
 }
 
 // The measurement records of a calibrated mode, and the four Limited109 records when they were read.
@@ -125,21 +105,11 @@ std::string PrintSettingsForProfileData(const lx::MonitorConfiguration& configur
 // ---- Status and targets ----
 
 int MonitorControlSelfCalibrationSelfV5::getSelfCalibrationStatusV5(int* status, int* errorNumber, int* detail) {
-    int unused[3];
-    if (!status) status = &unused[0];
-    if (!errorNumber) errorNumber = &unused[1];
-    if (!detail) detail = &unused[2];
-    *status = *errorNumber = *detail = 0;
-    uint16_t id = 0;
-    if (VoSucceeded(getCurrentSelfCalTargetId(id)) && id == kTargetAdopted) {
-        *status = kStatusAdopted;
-        *detail = kDetailJobAdopted;
-        return 0;
-    }
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
-    const SlotStore store(*this, SlotInterface::TargetIndex);
-    return VoGuardMonitorFailures([&] {
+    const V5SlotStore store(*this);
+    // The enabled colour modes that have a target slot, then the standard mode when enabled.
+    return ReadSelfCalibrationStatus(*this, status, errorNumber, detail, [&] {
         const int targets = VoCtrlGetSelfTargetCount(s, p);
         const EnableFlags flags = EnableFlags::read(s, p);
         const int modes = VoCtrlGetModeCount(s, p);
@@ -147,39 +117,20 @@ int MonitorControlSelfCalibrationSelfV5::getSelfCalibrationStatusV5(int* status,
         for (int i = 0; i < modes && i < targets; ++i)
             if (flags.on(i)) slots.push_back(i);
         if (flags.standard()) slots.push_back(kStandardSlot);
-
-        std::vector<int> errors;
+        std::vector<int> codes;
         for (int slot : slots) {
             store.select({slot, 0});
-            SelfCalResultV5 result(VoCtrlGetCurrentSelfCalResultV5(s, p));
-            int error = 0;
-            VO_CHECK(VoCtrlSelfCalResultV5GetError(result.get(), &error));
-            VO_CHECK(result.release());
-            errors.push_back(error);
+            codes.push_back(store.readResultCode());
         }
-        *status = StatusOfErrors(errors, errorNumber);
-        return 0;
+        return codes;
     });
 }
 
 bool MonitorControlSelfCalibrationSelfV5::hasSelfCalibrationTarget(int targetId, bool all) {
-    const char* s = serial.value.c_str();
-    const char* p = product.value.c_str();
-    const int targets = VoCtrlGetSelfTargetCount(s, p);
-    if (targets == 0) return all;
-    for (int j = 0; j < targets; ++j) {
-        if (!VoSucceeded(VoCtrlSetSelfTargetIndex(s, p, j))) return false;
-        SelfCalTargetV5 target = SelfCalTargetV5::OrNone(VoCtrlGetCurrentSelfCalTargetV5Category0(s, p));
-        if (!target) return false;
-        uint16_t id = 0;
-        if (!VoSucceeded(VoCtrlSelfCalTargetV5GetIDInt16(target.get(), &id))) return false;
-        target.release();
-        const bool same = id == targetId;
-        if (same && !all) return true;
-        if (!same && all) return false;
-    }
+    const int targets = VoCtrlGetSelfTargetCount(serial.value.c_str(), product.value.c_str());
     // A failed count (negative) is no set of targets to speak for.
-    return targets > 0 && all;
+    if (targets < 0) return false;
+    return HasTargetWithId(V5SlotStore(*this), TargetSlots(targets), targetId, all);
 }
 
 // ---- Results ----
@@ -219,17 +170,9 @@ int MonitorControlSelfCalibrationSelfV5::getSelfCalibrationResults(data::SelfCal
         VO_CHECK(result.release());
         return reading;
     };
-    out.Items.clear();
-    return VoGuard(MonitorLine(*this, kResultsFailedLine), [&] {
-        std::vector<SlotAddress> slots = TargetSlots(VoCtrlGetModeCount(s, p));
-        slots.push_back(SlotAddress{});
-        flags = EnableFlags::read(s, p);
-        for (const SlotAddress& address : slots) {
-            out.Items.push_back(MakeResultsEntry(read(address)));
-            out.ItemsSet = true;
-        }
-        return 0;
-    });
+    std::vector<SlotAddress> slots = TargetSlots(VoCtrlGetModeCount(s, p));
+    slots.push_back(SlotAddress{});
+    return ReadSelfCalibrationResults(*this, out, slots, read, [&] { flags = EnableFlags::read(s, p); });
 }
 
 // ---- Pre-process, post-process, cancel ----
@@ -272,6 +215,7 @@ int MonitorControlSelfCalibrationSelfV5::postProcess(const data::RemoteCommand::
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
     const SlotStore store(*this, SlotInterface::TargetIndex);
+    const V5SlotStore objects(*this);
     EnableFlags flags;
     int targets = 0, modes = 0;
 
@@ -320,7 +264,7 @@ int MonitorControlSelfCalibrationSelfV5::postProcess(const data::RemoteCommand::
             DisableMediaEmulation(*this);
             store.select({i, 0});
             if (entry.Type.value == "Calibration") {
-                if (CurrentTargetId(s, p) == kTargetAdopted && flags.on(i) && entry.Availability.value != 0) {
+                if (objects.readTargetId() == kTargetAdopted && flags.on(i) && entry.Availability.value != 0) {
                     VO_CHECK(applySelfCalResultSettingV5());
                     ClearSixColours(*this, true);
                 }

@@ -1,7 +1,7 @@
 // Self-correction on the fine-contrast interface: the slot addressing (codes 28 to 30 with five
 // sub-slots) and the adoption step; the post-process skeleton and the standard modes are the
 // self-calibration core's.
-#include "device/MonitorControlSelfCorrectionG5Plus.h"
+#include "device/SelfCalibrationClasses.h"
 
 #include "device/SelfCalibrationCore.h"
 #include "device/SelfCorrection.h"

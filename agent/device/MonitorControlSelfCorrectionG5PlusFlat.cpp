@@ -1,7 +1,7 @@
 // Self-correction on the mode interface: the slot addressing (one target slot per colour mode,
 // -1 the standard mode) and the adoption steps; the post-process skeleton and the standard modes
 // are the self-calibration core's.
-#include "device/MonitorControlSelfCorrectionG5PlusFlat.h"
+#include "device/SelfCalibrationClasses.h"
 
 #include "device/Adjustments.h"
 #include "device/MonitorWait.h"
