@@ -3,13 +3,9 @@
 #include <Poco/LocalDateTime.h>
 
 #include "device/MonitorControlKVFlat.h"
-#include "device/MonitorControlSelfCalibrationG5.h"
-#include "device/MonitorControlSelfCalibrationG5Plus.h"
-#include "device/MonitorControlSelfCalibrationG5PlusFlat.h"
 #include "device/MonitorControlSelfCalibrationSelfV5.h"
-#include "device/MonitorControlSelfCorrectionG5Plus.h"
-#include "device/MonitorControlSelfCorrectionG5PlusFlat.h"
 #include "device/MonitorControlUnsupportSelf.h"
+#include "device/SelfCalibrationClasses.h"
 #include "device/VoErrorException.h"
 #include "voctl.h"
 

@@ -57,13 +57,13 @@ public:
     virtual int lockSelfCalibration();
     virtual int unlockSelfCalibration();
     virtual int getSelfCalibrationResults(data::SelfCalibrationResult& out) = 0;
-    virtual int preProcess(const data::RemoteCommand::Response& command, int* agentError);
+    virtual int preProcess(const data::RemoteCommand::Response& command, int* detail);
     virtual int postProcess(const data::RemoteCommand::Response& command);
-    virtual int cancel(const data::RemoteCommand::Response& command, int* agentError);
+    virtual int cancel(const data::RemoteCommand::Response& command, int* detail);
     virtual int getSelfCalibrationStatus(int* status, int* errorNumber, int* detail);
     virtual int createCalibrationModeResult(const lx::MonitorConfiguration& configuration,
                                             const lx::CorrelationInfo& correlation, lx::CalibrationModeResult& out,
-                                            int* agentError);
+                                            int* detail);
     virtual bool hasSelfCalibrationTarget(int targetId, bool all);
 
     // The control object of a monitor, or an empty pointer when the monitor belongs to no

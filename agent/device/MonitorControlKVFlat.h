@@ -28,7 +28,7 @@ public:
     // when the colour-profile library makes one.
     int createCalibrationModeResult(const lx::MonitorConfiguration& configuration,
                                     const lx::CorrelationInfo& correlation, lx::CalibrationModeResult& out,
-                                    int* agentError) override;
+                                    int* detail) override;
 };
 
 }  // namespace lx::orvane::device

@@ -1,5 +1,5 @@
 // The G5 monitors: a calibration slot per calibration code, selected with sub-slot 0.
-#include "device/MonitorControlSelfCalibrationG5.h"
+#include "device/SelfCalibrationClasses.h"
 
 #include "device/SelfCalibrationCore.h"
 #include "voctl.h"
@@ -23,12 +23,7 @@ int MonitorControlSelfCalibrationG5::getSelfCalibrationResults(data::SelfCalibra
     std::vector<SlotAddress> slots = CalibrationSlots();
     slots.push_back({kStandardSlot, 0});
     EnableList enable;
-    bool enableRead = false;
-    return ReadSelfCalibrationResults(*this, out, slots, [&](const SlotAddress& address) {
-        if (!enableRead) {
-            enable = store.readEnableList();
-            enableRead = true;
-        }
+    auto read = [&](const SlotAddress& address) {
         SlotReading reading;
         store.select(address);
         reading.result = store.readResult();
@@ -45,14 +40,15 @@ int MonitorControlSelfCalibrationG5::getSelfCalibrationResults(data::SelfCalibra
         reading.index = static_cast<unsigned>(fineContrastToIndex(address.slot));
         reading.available = enable.on(address.slot - kCalibrationCodes[0]);
         return reading;
-    });
+    };
+    return ReadSelfCalibrationResults(*this, out, slots, read, [&] { enable = store.readEnableList(); });
 }
 
 int MonitorControlSelfCalibrationG5::preProcess(const data::RemoteCommand::Response& command, int* detail) {
     int ignored = 0;
     if (!detail) detail = &ignored;
     *detail = 0;
-    return GuardWithLine(*this, kPreProcessFailedLine, [&] {
+    return VoGuard(MonitorLine(*this, kPreProcessFailedLine), [&] {
         ColorModeRestorer restorer(*this);
         const SlotStore store = Store(*this);
         if (hasSelfCalibrationTarget(kTargetPrepared, false)) {

@@ -1,6 +1,6 @@
 // The G5Plus monitors: calibration codes with sub-slots. Pre-process and the target test visit
 // the sub-slots the library reports; post-process and cancel always visit five.
-#include "device/MonitorControlSelfCalibrationG5Plus.h"
+#include "device/SelfCalibrationClasses.h"
 
 #include "device/ColorVocabulary.h"
 #include "device/SelfCalibrationCore.h"
@@ -99,7 +99,7 @@ int MonitorControlSelfCalibrationG5Plus::getSelfCalibrationResults(data::SelfCal
 
 int MonitorControlSelfCalibrationG5Plus::preProcess(const data::RemoteCommand::Response& command, int* detail) {
     if (detail) *detail = 0;
-    return GuardWithLine(*this, kPreProcessFailedLine, [&] {
+    return VoGuard(MonitorLine(*this, kPreProcessFailedLine), [&] {
         ColorModeRestorer restorer(*this);
         const SlotStore store = Store(*this);
         VO_CHECK(VoCtrlSetCalibrationAlertTime(store.serial(), store.product(), 0));

@@ -1,6 +1,6 @@
 // The G5PlusFlat monitors: target slot i belongs to colour mode i; the slots beyond the modes
 // stay unpaired while a job is prepared.
-#include "device/MonitorControlSelfCalibrationG5PlusFlat.h"
+#include "device/SelfCalibrationClasses.h"
 
 #include <algorithm>
 
@@ -72,7 +72,7 @@ int MonitorControlSelfCalibrationG5PlusFlat::getSelfCalibrationResults(data::Sel
 
 int MonitorControlSelfCalibrationG5PlusFlat::preProcess(const data::RemoteCommand::Response& command, int* detail) {
     if (detail) *detail = 0;
-    return GuardWithLine(*this, kPreProcessFailedLine, [&] {
+    return VoGuard(MonitorLine(*this, kPreProcessFailedLine), [&] {
         const SlotStore store = Store(*this);
         const int modes = ModeCount(store);
         const int targets = TargetCount(store);

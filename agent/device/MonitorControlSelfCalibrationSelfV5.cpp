@@ -62,14 +62,6 @@ void ResetResult(const char* s, const char* p) {
     VO_CHECK(result.release());
 }
 
-// The selected slot's target ID (category 0).
-uint16_t CurrentTargetId(const char* s, const char* p) {
-    SelfCalTargetV5 target(VoCtrlGetCurrentSelfCalTargetV5Category0(s, p));
-    const uint16_t id = ReadTargetId(target);
-    VO_CHECK(target.release());
-    return id;
-}
-
 // The flavour of a V5 colour mode's type.
 int FlavourOf(const std::string& type) {
     if (type == "Calibration") return 2;
@@ -83,28 +75,6 @@ int CheckedLutSize(const char* s, const char* p) {
     const int size = VoCtrlGetSelfCalLUTSize(s, p);
     if (size < 1 || size > kLutCapacity) VO_FAIL("Error: self calibration LUT size.");
     return size;
-}
-
-// The self-calibration status of the errors of the inspected slots, in slot order.
-int StatusOfErrors(const std::vector<int>& errors, int* errorNumber) {
-    if (errors.empty()) return kStatusCalibrated;
-    if (errors.back() == -1) return kStatusNoResult;
-    for (int error : errors)
-        if (error != 0 && error != -1) {
-            *errorNumber = error;
-            return kStatusMonitorError;
-        }
-    return kStatusCalibrated;
-}
-
-// The status of the operation; a VoErrorException gives its status, other exceptions pass.
-template <class F>
-int StatusOf(F&& operation) {
-    try {
-        return operation();
-    } catch (const VoErrorException& e) {
-        return e.code();
-    }
 }
 
 // The measurement records of a calibrated mode, and the four Limited109 records when they were read.
@@ -135,21 +105,11 @@ std::string PrintSettingsForProfileData(const lx::MonitorConfiguration& configur
 // ---- Status and targets ----
 
 int MonitorControlSelfCalibrationSelfV5::getSelfCalibrationStatusV5(int* status, int* errorNumber, int* detail) {
-    int unused[3];
-    if (!status) status = &unused[0];
-    if (!errorNumber) errorNumber = &unused[1];
-    if (!detail) detail = &unused[2];
-    *status = *errorNumber = *detail = 0;
-    uint16_t id = 0;
-    if (VoSucceeded(getCurrentSelfCalTargetId(id)) && id == kTargetAdopted) {
-        *status = kStatusAdopted;
-        *detail = kDetailJobAdopted;
-        return 0;
-    }
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
-    const SlotStore store(*this, SlotInterface::TargetIndex);
-    return StatusOf([&] {
+    const V5SlotStore store(*this);
+    // The enabled colour modes that have a target slot, then the standard mode when enabled.
+    return ReadSelfCalibrationStatus(*this, status, errorNumber, detail, [&] {
         const int targets = VoCtrlGetSelfTargetCount(s, p);
         const EnableFlags flags = EnableFlags::read(s, p);
         const int modes = VoCtrlGetModeCount(s, p);
@@ -157,39 +117,20 @@ int MonitorControlSelfCalibrationSelfV5::getSelfCalibrationStatusV5(int* status,
         for (int i = 0; i < modes && i < targets; ++i)
             if (flags.on(i)) slots.push_back(i);
         if (flags.standard()) slots.push_back(kStandardSlot);
-
-        std::vector<int> errors;
+        std::vector<int> codes;
         for (int slot : slots) {
             store.select({slot, 0});
-            SelfCalResultV5 result(VoCtrlGetCurrentSelfCalResultV5(s, p));
-            int error = 0;
-            VO_CHECK(VoCtrlSelfCalResultV5GetError(result.get(), &error));
-            VO_CHECK(result.release());
-            errors.push_back(error);
+            codes.push_back(store.readResultCode());
         }
-        *status = StatusOfErrors(errors, errorNumber);
-        return 0;
+        return codes;
     });
 }
 
 bool MonitorControlSelfCalibrationSelfV5::hasSelfCalibrationTarget(int targetId, bool all) {
-    const char* s = serial.value.c_str();
-    const char* p = product.value.c_str();
-    const int targets = VoCtrlGetSelfTargetCount(s, p);
-    if (targets == 0) return all;
-    for (int j = 0; j < targets; ++j) {
-        if (!VoSucceeded(VoCtrlSetSelfTargetIndex(s, p, j))) return false;
-        SelfCalTargetV5 target = SelfCalTargetV5::OrNone(VoCtrlGetCurrentSelfCalTargetV5Category0(s, p));
-        if (!target) return false;
-        uint16_t id = 0;
-        if (!VoSucceeded(VoCtrlSelfCalTargetV5GetIDInt16(target.get(), &id))) return false;
-        target.release();
-        const bool same = id == targetId;
-        if (same && !all) return true;
-        if (!same && all) return false;
-    }
+    const int targets = VoCtrlGetSelfTargetCount(serial.value.c_str(), product.value.c_str());
     // A failed count (negative) is no set of targets to speak for.
-    return targets > 0 && all;
+    if (targets < 0) return false;
+    return HasTargetWithId(V5SlotStore(*this), TargetSlots(targets), targetId, all);
 }
 
 // ---- Results ----
@@ -229,28 +170,20 @@ int MonitorControlSelfCalibrationSelfV5::getSelfCalibrationResults(data::SelfCal
         VO_CHECK(result.release());
         return reading;
     };
-    out.Items.clear();
-    return GuardWithLine(*this, kResultsFailedLine, [&] {
-        std::vector<SlotAddress> slots = TargetSlots(VoCtrlGetModeCount(s, p));
-        slots.push_back(SlotAddress{});
-        flags = EnableFlags::read(s, p);
-        for (const SlotAddress& address : slots) {
-            out.Items.push_back(MakeResultsEntry(read(address)));
-            out.ItemsSet = true;
-        }
-        return 0;
-    });
+    std::vector<SlotAddress> slots = TargetSlots(VoCtrlGetModeCount(s, p));
+    slots.push_back(SlotAddress{});
+    return ReadSelfCalibrationResults(*this, out, slots, read, [&] { flags = EnableFlags::read(s, p); });
 }
 
 // ---- Pre-process, post-process, cancel ----
 
-int MonitorControlSelfCalibrationSelfV5::preProcess(const data::RemoteCommand::Response& command, int* agentError) {
-    if (agentError) *agentError = 0;
+int MonitorControlSelfCalibrationSelfV5::preProcess(const data::RemoteCommand::Response& command, int* detail) {
+    if (detail) *detail = 0;
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
     const lx::MonitorConfiguration& configuration = command.MonitorConfiguration.value;
     const SlotStore store(*this, SlotInterface::TargetIndex);
-    return GuardWithLine(*this, kPreProcessFailedLine, [&] {
+    return VoGuard(MonitorLine(*this, kPreProcessFailedLine), [&] {
         const int targets = VoCtrlGetSelfTargetCount(s, p);
         store.writePairing(std::vector<int>(targets > 0 ? static_cast<size_t>(targets) : 0, -1));
         EnableFlags flags;
@@ -282,6 +215,7 @@ int MonitorControlSelfCalibrationSelfV5::postProcess(const data::RemoteCommand::
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
     const SlotStore store(*this, SlotInterface::TargetIndex);
+    const V5SlotStore objects(*this);
     EnableFlags flags;
     int targets = 0, modes = 0;
 
@@ -330,7 +264,7 @@ int MonitorControlSelfCalibrationSelfV5::postProcess(const data::RemoteCommand::
             DisableMediaEmulation(*this);
             store.select({i, 0});
             if (entry.Type.value == "Calibration") {
-                if (CurrentTargetId(s, p) == kTargetAdopted && flags.on(i) && entry.Availability.value != 0) {
+                if (objects.readTargetId() == kTargetAdopted && flags.on(i) && entry.Availability.value != 0) {
                     VO_CHECK(applySelfCalResultSettingV5());
                     ClearSixColours(*this, true);
                 }
@@ -352,18 +286,18 @@ int MonitorControlSelfCalibrationSelfV5::postProcess(const data::RemoteCommand::
     return RunPostProcess(*this, command, plan);
 }
 
-int MonitorControlSelfCalibrationSelfV5::cancel(const data::RemoteCommand::Response&, int* agentError) {
+int MonitorControlSelfCalibrationSelfV5::cancel(const data::RemoteCommand::Response&, int* detail) {
     int unused = 0;
-    if (!agentError) agentError = &unused;
-    *agentError = 0;
+    if (!detail) detail = &unused;
+    *detail = 0;
     if (hasSelfCalibrationTarget(kTargetAdopted, false)) {
-        *agentError = kDetailJobAdopted;
+        *detail = kDetailJobAdopted;
         return 0;
     }
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
     const SlotStore store(*this, SlotInterface::TargetIndex);
-    return StatusOf([&] {
+    return VoGuardMonitorFailures([&] {
         const int modes = VoCtrlGetModeCount(s, p);
         const int targets = VoCtrlGetSelfTargetCount(s, p);
         for (const SlotAddress& address : TargetSlots(targets)) {
@@ -472,7 +406,7 @@ void SetTargetCurves(const char* s, const char* p, const SelfCalTargetV5& target
 int MonitorControlSelfCalibrationSelfV5::createCalibrationModeResult(const lx::MonitorConfiguration& configuration,
                                                                      const lx::CorrelationInfo& correlation,
                                                                      lx::CalibrationModeResult& out,
-                                                                     int* agentError) {
+                                                                     int* detail) {
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
     const lx::ColorModeSettings& settings = configuration.ColorModeSettings.value;
@@ -507,7 +441,7 @@ int MonitorControlSelfCalibrationSelfV5::createCalibrationModeResult(const lx::M
             if (VoCtrlSelfCalTargetV5GetLimited109Optimization(target.get(), nullptr) != kVoNotSupported)
                 VO_CHECK(VoCtrlSelfCalTargetV5GetLimited109Optimization(target.get(), &optimisation));
             if (id != kTargetAdopted) {
-                if (agentError) *agentError = kDetailModeLeftOut;
+                if (detail) *detail = kDetailModeLeftOut;
                 continue;
             }
             const V5Calibration c = ReadCalibration(s, p, optimisation != 0);

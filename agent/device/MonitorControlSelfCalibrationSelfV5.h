@@ -22,18 +22,18 @@ public:
     int getSelfCalibrationResults(data::SelfCalibrationResult& out) override;
     // Every colour mode of the command gets a target marked 61000 and a result not executed yet;
     // the enable mask and the schedule follow the command. The detail stays 0.
-    int preProcess(const data::RemoteCommand::Response& command, int* agentError) override;
+    int preProcess(const data::RemoteCommand::Response& command, int* detail) override;
     // Adopts a finished job: 61000 becomes 60000, the results' settings are applied, names,
     // flavours, skip table, schedule, standard enable and key lock follow the command.
     int postProcess(const data::RemoteCommand::Response& command) override;
     // Refused with detail 70002 while any target is adopted; else every target 62000, the
     // standard result executed now, all slots disabled, no schedule.
-    int cancel(const data::RemoteCommand::Response& command, int* agentError) override;
+    int cancel(const data::RemoteCommand::Response& command, int* detail) override;
     // The caller's configuration is left as it is; the settings are printed from a copy that
     // carries the product's model flag.
     int createCalibrationModeResult(const lx::MonitorConfiguration& configuration,
                                     const lx::CorrelationInfo& correlation, lx::CalibrationModeResult& out,
-                                    int* agentError) override;
+                                    int* detail) override;
     // A failed library call answers false.
     bool hasSelfCalibrationTarget(int targetId, bool all) override;
 };

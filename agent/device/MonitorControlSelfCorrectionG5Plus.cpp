@@ -1,7 +1,7 @@
 // Self-correction on the fine-contrast interface: the slot addressing (codes 28 to 30 with five
 // sub-slots) and the adoption step; the post-process skeleton and the standard modes are the
 // self-calibration core's.
-#include "device/MonitorControlSelfCorrectionG5Plus.h"
+#include "device/SelfCalibrationClasses.h"
 
 #include "device/SelfCalibrationCore.h"
 #include "device/SelfCorrection.h"
@@ -19,7 +19,7 @@ constexpr int kSubSlots = 5;
 int MonitorControlSelfCorrectionG5Plus::getSelfCalibrationResults(data::SelfCalibrationResult& out) {
     const SlotStore store(*this, SlotInterface::FineContrast);
     out.Items.clear();
-    return GuardWithLine(*this, kSelfCorrectionResultsFailedLine, [&] {
+    return VoGuard(MonitorLine(*this, kSelfCorrectionResultsFailedLine), [&] {
         for (int code : kCalibrationCodes) {
             store.select({code, 0});
             const SelfCorrectionResult result = ReadSelfCorrectionResult(*this);

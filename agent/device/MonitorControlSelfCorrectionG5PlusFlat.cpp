@@ -1,7 +1,7 @@
 // Self-correction on the mode interface: the slot addressing (one target slot per colour mode,
 // -1 the standard mode) and the adoption steps; the post-process skeleton and the standard modes
 // are the self-calibration core's.
-#include "device/MonitorControlSelfCorrectionG5PlusFlat.h"
+#include "device/SelfCalibrationClasses.h"
 
 #include "device/Adjustments.h"
 #include "device/MonitorWait.h"
@@ -23,7 +23,7 @@ void SetModeEnable(EnableList& enable, long long index, bool on) {
 int MonitorControlSelfCorrectionG5PlusFlat::getSelfCalibrationResults(data::SelfCalibrationResult& out) {
     const SlotStore store(*this, SlotInterface::TargetIndex);
     out.Items.clear();
-    return GuardWithLine(*this, kSelfCorrectionResultsFailedLine, [&] {
+    return VoGuard(MonitorLine(*this, kSelfCorrectionResultsFailedLine), [&] {
         auto append = [&](const data::SelfCalibrationResultObject& entry) {
             out.Items.push_back(entry);
             out.ItemsSet = true;

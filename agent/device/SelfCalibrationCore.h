@@ -1,37 +1,29 @@
 #pragma once
-// What the self-calibration classes share: the byte records of the slot store, the access to the
-// selected slot, and the algorithms written once over a class's slot addressing (the status
-// mapping, the results entries, the cancel steps, the post-process skeleton and the builders of
-// the calibration-mode result). A class supplies its slot addresses, its pre-process and its
-// adoption step; the rest is here.
+// The steps the self-calibration classes share, written once over a class's slot addressing and
+// its store (SlotStore.h; V5's in V5Handles.h): the target test, the status reading, the results
+// loop and entries, the cancel steps, the post-process skeleton and the builders of the
+// calibration-mode result. A class supplies its slot addresses, its pre-process, its slot reading
+// and its adoption step; the rest is here.
 //
 // Everything that talks to the library throws VoErrorException on a failed call (VO_CHECK); the
 // operations (the functions returning int) are the failure boundaries.
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "colour_record.h"
-#include "device/CalibrationTargets.h"
 #include "device/MonitorControl.h"
+#include "device/SlotStore.h"
+#include "device/VoErrorException.h"
 #include "lx/CalibrationModeResult.h"
 #include "lx/ColorModeSettings.h"
 #include "lx/CorrelationInfo.h"
-#include "lx/SelfCalibrationSchedule.h"
 #include "lx/TargetSetting.h"
 #include "lx/orvane/data/RemoteCommand.h"
 #include "lx/orvane/data/SelfCalibrationResult.h"
-#include "voctl_types.h"
 
 namespace lx::orvane::device {
 
-// ---- Reserved target IDs, detail codes and status values ----
-
-inline constexpr uint16_t kTargetPrepared = 61000;
-inline constexpr uint16_t kTargetAdopted = 60000;
-inline constexpr uint16_t kTargetCancelled = 62000;
+// ---- Detail codes and status values ----
 
 inline constexpr int kDetailJobPrepared = 70001;      // pre-process over a finished, prepared job
 inline constexpr int kDetailJobAdopted = 70002;       // cancel refused; the status shows an adopted job
@@ -43,139 +35,16 @@ inline constexpr int kStatusNoResult = 0x40000002;
 inline constexpr int kStatusMonitorError = 0x40000003;
 inline constexpr int kStatusAdopted = 0x40000004;
 
-inline constexpr uint16_t kResultNone = 0xFFFF;  // the result code of a slot without a result
-inline constexpr int kStandardSlot = -1;
-
-// The three lines of the operations' failure boundaries (product, serial, status).
-inline constexpr const char* kResultsFailedLine = "%s(%s) Cannot get SelfCalibration result %?i.";
-inline constexpr const char* kPreProcessFailedLine = "%s(%s) Failed to execute pre process %?i.";
-inline constexpr const char* kPostProcessFailedLine = "%s(%s) Failed to execute post process %?i.";
-
-// ---- Records (little-endian byte layouts of the library) ----
-
-// Target, 608 bytes: enable flag (u32 at 0), ID (u16 at 4), luminance (double at 8), white
-// (colour record at 16), colour temperature (int at 160); the rest as MakeSelfCalibrationTargetV3
-// fills it, copied through unchanged.
-struct TargetRecord {
-    SelfCalibrationTargetV3 bytes{};
-
-    uint32_t enable() const;
-    void setEnable(uint32_t value);
-    uint16_t id() const;
-    void setId(uint16_t value);
-    double luminance() const;
-    colour white() const;
-    int32_t temperature() const;
-};
-
-// Result, 744 bytes: result code (u16 at 0: 0 calibrated, 0xFFFF none, else the monitor's error
-// number), white luminance (double at 8), white, red, green, blue and black (colour records at
-// 16, 160, 304, 448, 592), gamma index (int at 736).
-struct ResultRecord {
-    std::array<uint8_t, 744> bytes{};
-
-    enum Colour { kWhite = 16, kRed = 160, kGreen = 304, kBlue = 448, kBlack = 592 };
-
-    uint16_t code() const;
-    void setCode(uint16_t value);
-    double luminance() const;
-    colour get(Colour which) const;
-    void set(Colour which, const colour& value);
-    int32_t gammaIndex() const;
-
-    // A result of zeros with the code 0xFFFF: what pre-process writes into a slot it prepares.
-    static ResultRecord none();
-};
-
-// The enable list of 16 entries: on the fine-contrast interface entries 0..2 are the slots 28..30;
-// on target slots entry i is colour mode i; entry 15 is the standard slot.
-struct EnableList {
-    static constexpr int kSize = 16;
-    static constexpr int kStandard = 15;
-    std::array<int, kSize> entries{};
-
-    // An index outside the list leaves it unchanged.
-    void set(long long index, bool on);
-    bool on(int index) const { return index >= 0 && index < kSize && entries[static_cast<size_t>(index)] != 0; }
-};
-
-// Completes the result of a G5 monitor, which carries only the primaries' chromaticities: the
-// white's X, Z from its luminance, the primaries' Y so that they add up to the white, then their
-// X, Z. A zero primary y or primaries without an inverse leave the primaries as read.
-void CompleteResultXYZ(ResultRecord& result);
-
-// ---- Slot addressing and access to the selected slot ----
-
-// The calibration slots of the fine-contrast interface, one per calibration colour mode; the
-// enable list holds them at code - 28.
-inline constexpr int kCalibrationCodes[3] = {28, 29, 30};
-constexpr bool IsCalibrationCode(int code) { return code >= 28 && code <= 30; }
-
-// How a class addresses its slots: fine-contrast codes 28..30 with a sub-slot
-// (VoCtrlSetSelfIndex), or one target slot per colour mode (VoCtrlSetSelfTargetIndex). The
-// standard slot is kStandardSlot in both. The schedule is the 16-byte record on the first and
-// the 28-byte one on the second.
-enum class SlotInterface { FineContrast, TargetIndex };
-
-struct SlotAddress {
-    int slot = kStandardSlot;  // a code 28..30 or a target slot; kStandardSlot
-    int sub = 0;               // the sub-slot on the fine-contrast interface
-};
-
-// The library's selected slot and its records on one monitor. Every call is checked.
-class SlotStore {
-public:
-    SlotStore(const MonitorControl& control, SlotInterface slotInterface);
-
-    SlotInterface slotInterface() const { return interface_; }
-    void select(const SlotAddress& address) const;
-    void selectStandard() const { select(SlotAddress{}); }
-    // Selects the standard slot unless the library reports it selected already.
-    void selectStandardIfElsewhere() const;
-
-    TargetRecord readTarget() const;
-    void writeTarget(const TargetRecord& target) const;
-    ResultRecord readResult() const;
-    void writeResult(const ResultRecord& result) const;
-    BrightnessContrastSteps readResultSetting() const;
-    void writeResultSetting(const BrightnessContrastSteps& setting) const;
-    VoDateTime readTime() const;
-    void writeTime(const VoDateTime& time) const;
-    // The selected slot's execution time (VoCtrlGetCalibrationExecutionTime).
-    int readExecutionTime() const;
-    void writeExecutionTime(int value) const;
-
-    EnableList readEnableList() const;
-    void writeEnableList(const EnableList& list) const;
-    void writePairing(const std::vector<int>& pairing) const;
-    // The command's schedule, in the interface's record.
-    void writeSchedule(const lx::SelfCalibrationSchedule& schedule) const;
-    // Reads the schedule back with its first 32-bit field (the timing) set to 0.
-    void clearSchedule() const;
-
-    const char* serial() const { return serial_.c_str(); }
-    const char* product() const { return product_.c_str(); }
-
-private:
-    std::string serial_, product_;
-    SlotInterface interface_;
-};
-
-// The target slots 0 .. count-1 of the target-slot interface.
-std::vector<SlotAddress> TargetSlots(int count);
-// The pairing of target slots with colour modes: entry j = j below `modes`, else -1.
-std::vector<int> ModePairing(int targets, int modes);
-// The date record of the command's ForceExecutionDate.
-VoDateTime ForceExecutionTime(const data::RemoteCommand::Response& command);
-// The present local time (daylight saving included) as a date record.
-VoDateTime PresentLocalTime();
+// The texts of the operations' failure lines, after the monitor's name (FailureLine).
+inline constexpr const char* kResultsFailedLine = " Cannot get SelfCalibration result %?i.";
+inline constexpr const char* kPreProcessFailedLine = " Failed to execute pre process %?i.";
+inline constexpr const char* kPostProcessFailedLine = " Failed to execute post process %?i.";
 
 // ---- Shared steps of the classes' own algorithms ----
 
-// The boundary of getSelfCalibrationResults, preProcess and postProcess: the operation's status,
-// or the status of a VoErrorException with the line (product, serial, status) at error priority;
-// 0x80000000 without a line for any other exception.
-int GuardWithLine(const MonitorControl& control, const char* line, const std::function<int()>& operation);
+// The failure line of an operation on the control's monitor, for the guards of
+// getSelfCalibrationResults, preProcess and postProcess (VoGuard with a line).
+FailureLine MonitorLine(const MonitorControl& control, const char* text);
 
 // skip[index] = 1 when the availability is 0, else 0; an index outside the list leaves it unchanged.
 void MarkSkip(std::vector<int>& skip, long long index, unsigned availability);
@@ -210,15 +79,23 @@ const lx::ColorModeSettingsObject* LastEntryOf(const lx::ColorModeSettings& sett
 
 // ---- Status ----
 
-// getSelfCalibrationStatus: 0x40000004 with detail 70002 while the current target carries
-// 60000; else the standard slot's result: 0 -> 0, 0xFFFF -> 0x40000002, any other code ->
-// 0x40000003 with the code as error number. The reading's status, no line.
+// getSelfCalibrationStatus (V5: getSelfCalibrationStatusV5) of every class: 0x40000004 with
+// detail 70002 while the current target carries 60000; else the result codes that `read` gives
+// for the slots it inspects, in slot order, as StatusOfResultCodes maps them. The reading's
+// status, no line.
+int ReadSelfCalibrationStatus(MonitorControl& control, int* status, int* errorNumber, int* detail,
+                              const std::function<std::vector<int>()>& read);
+// The same over the standard slot alone (selected unless the library reports it selected): 0 ->
+// 0, 0xFFFF -> 0x40000002, any other code -> 0x40000003 with the code as error number.
 int ReadSelfCalibrationStatus(MonitorControl& control, const SlotStore& store, int* status, int* errorNumber,
                               int* detail);
+// No code -> 0; the last code kNoResultCode -> 0x40000002; else the first monitor error (neither 0
+// nor kNoResultCode) -> 0x40000003 with it as error number; else 0.
+int StatusOfResultCodes(const std::vector<int>& codes, int* errorNumber);
 
 // hasSelfCalibrationTarget over the slots: with `all` false whether any target carries the ID,
 // with `all` true whether every one does (true for no slots); a failed call answers false.
-bool HasTargetWithId(const SlotStore& store, const std::vector<SlotAddress>& slots, int id, bool all);
+bool HasTargetWithId(const SlotReader& store, const std::vector<SlotAddress>& slots, int id, bool all);
 
 // ---- Results ----
 
@@ -242,11 +119,13 @@ uint32_t ReportedUsageTime(int executionTime);
 // A standard-mode entry (no index, ID or measurements) or a colour-mode entry with the white,
 // red, green and blue measurements when the result code is 0.
 data::SelfCalibrationResultObject MakeResultsEntry(const SlotReading& reading);
-// getSelfCalibrationResults: clears the list, appends one entry per slot in order (the standard
-// slot last, as the class lists them) under the results line's boundary.
+// getSelfCalibrationResults: clears the list, then under the results line's guard runs `before`
+// (when given: what the class reads once) and appends one entry per slot in order (the standard
+// slot last, as the class lists them).
 int ReadSelfCalibrationResults(const MonitorControl& control, data::SelfCalibrationResult& out,
                                const std::vector<SlotAddress>& slots,
-                               const std::function<SlotReading(const SlotAddress&)>& read);
+                               const std::function<SlotReading(const SlotAddress&)>& read,
+                               const std::function<void()>& before = {});
 
 // ---- Cancel ----
 
@@ -300,8 +179,9 @@ int RunPostProcess(MonitorControl& control, const data::RemoteCommand::Response&
 
 // ---- Calibration-mode result ----
 
-// The boundary of createCalibrationModeResult: a restorer around the builder; a VoErrorException
-// ends it with its status (objects appended stay); other exceptions pass to the caller.
+// The boundary of createCalibrationModeResult: a restorer around the builder, guarded for monitor
+// failures only: a VoErrorException ends it with its status (objects appended stay); other
+// exceptions pass to the caller.
 int BuildCalibrationModeResult(MonitorControl& control, const std::function<void()>& build);
 void AppendObject(lx::CalibrationModeResult& out, const lx::CalibrationModeResultObject& object);
 

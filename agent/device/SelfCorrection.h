@@ -10,7 +10,7 @@
 
 namespace lx::orvane::device {
 
-inline constexpr const char* kSelfCorrectionResultsFailedLine = "%s(%s) Cannot get SelfCorrection result %?i.";
+inline constexpr const char* kSelfCorrectionResultsFailedLine = " Cannot get SelfCorrection result %?i.";
 
 // Target, 32 bytes: enable (int32 at 0, non-zero = on), ID (u16 at 4); every other byte is
 // written back as it was read.

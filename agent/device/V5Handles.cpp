@@ -10,4 +10,19 @@ uint16_t ReadTargetId(const SelfCalTargetV5& target) {
     return id;
 }
 
+uint16_t V5SlotStore::readTargetId() const {
+    SelfCalTargetV5 target(VoCtrlGetCurrentSelfCalTargetV5Category0(slots_.serial(), slots_.product()));
+    const uint16_t id = ReadTargetId(target);
+    VO_CHECK(target.release());
+    return id;
+}
+
+int V5SlotStore::readResultCode() const {
+    SelfCalResultV5 result(VoCtrlGetCurrentSelfCalResultV5(slots_.serial(), slots_.product()));
+    int error = 0;
+    VO_CHECK(VoCtrlSelfCalResultV5GetError(result.get(), &error));
+    VO_CHECK(result.release());
+    return error;
+}
+
 }  // namespace lx::orvane::device

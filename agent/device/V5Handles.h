@@ -1,10 +1,12 @@
 #pragma once
 // The V5 target, result and result-setting objects of the monitor-control library, held for the
 // length of a step. Every handle a create or get-current call gives is held by one guard, which
-// gives it back with the matching release call exactly once, on every path out.
+// gives it back with the matching release call exactly once, on every path out. The V5 slot store
+// reads a slot through them with the reading surface of every other store (SlotReader).
 #include <cstdint>
 #include <source_location>
 
+#include "device/SlotStore.h"
 #include "device/VoErrorException.h"
 #include "voctl.h"
 
@@ -62,5 +64,22 @@ using SelfCalResultSettingV5 = V5Handle<VoCtrlReleaseSelfCalResultSettingV5>;
 
 // The target's 16-bit ID; a failed reading throws VoErrorException.
 uint16_t ReadTargetId(const SelfCalTargetV5& target);
+
+// The slots of a V5 monitor (one target slot per colour mode, kStandardSlot the standard mode):
+// selected as on every target-slot monitor, the target's ID and the result's error read through
+// the slot's objects, each handle given back before the reading returns.
+class V5SlotStore : public SlotReader {
+public:
+    explicit V5SlotStore(const MonitorControl& control) : slots_(control, SlotInterface::TargetIndex) {}
+
+    void select(const SlotAddress& address) const override { slots_.select(address); }
+    // The ID of the slot's target of category 0.
+    uint16_t readTargetId() const override;
+    // The result's error: -1 (kNoResultCode) while the slot is not executed yet.
+    int readResultCode() const override;
+
+private:
+    SlotStore slots_;
+};
 
 }  // namespace lx::orvane::device

@@ -27,6 +27,16 @@ void ThrowVoFailure(const std::string& message, int line) {
     throw VoErrorException(message, kVoFailure);
 }
 
+void FailureLine::write(int status) const noexcept {
+    if (text_ == nullptr) return;
+    try {
+        GetLogStream().error() << MonitorName(serial_, product_) << Poco::format(std::string(text_), status)
+                               << std::endl;
+    } catch (...) {
+        // A line that cannot be written leaves the status as it is.
+    }
+}
+
 void WarnInvalidGain(const std::string& product, const std::string& serial, double red, double green, double blue) {
     GetLogStream().warning() << MonitorName(serial, product)
                              << Poco::format(" Try to set gain, but parameter is invalid (%f, %f, %f).", red, green, blue)

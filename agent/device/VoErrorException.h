@@ -3,6 +3,7 @@
 // exception that carries a status, and the check that turns a failed call into that exception.
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include <Poco/Exception.h>
 
@@ -51,18 +52,68 @@ void WarnInvalidContrastV5(const std::string& product, const std::string& serial
 
 namespace lx::orvane {
 
-// The failure boundary of a monitor-control operation written as the happy path: the operation's
-// own status; the status a VoErrorException carries (VO_CHECK and VO_FAIL have written their
-// line); kVoFailure for any other exception.
+// ---- The guards: the failure boundaries of monitor-control operations ----
+//
+// A guard runs an operation written as the happy path and gives its status: the operation's own
+// (0 for an operation that gives nothing), or the status a VoErrorException carries (VO_CHECK and
+// VO_FAIL have written their line). The two differ in what they do with any other exception:
+//   VoGuard                  everything becomes a status (kVoFailure); nothing leaves it.
+//   VoGuardMonitorFailures   only monitor failures become a status; the rest passes to the caller.
+// Either may be given a FailureLine, written when a VoErrorException ends the operation.
+
+// The error line of a failed operation: "product(serial)" as MonitorName spells it, then the text
+// with the status in place of its one "%?i". A default-made line writes nothing.
+class FailureLine {
+public:
+    FailureLine() = default;
+    FailureLine(const std::string& serial, const std::string& product, const char* text)
+        : serial_(serial), product_(product), text_(text) {}
+    // At error priority; never throws.
+    void write(int status) const noexcept;
+
+private:
+    std::string serial_, product_;
+    const char* text_ = nullptr;
+};
+
+// The status of an operation that returns one, 0 for one that returns nothing.
 template <class F>
-int VoGuard(F&& operation) noexcept {
-    try {
+int StatusOfRun(F& operation) {
+    if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+        operation();
+        return 0;
+    } else {
         return operation();
+    }
+}
+
+template <class F>
+int VoGuardMonitorFailures(const FailureLine& line, F&& operation) {
+    try {
+        return StatusOfRun(operation);
     } catch (const VoErrorException& e) {
+        line.write(e.code());
         return e.code();
+    }
+}
+
+template <class F>
+int VoGuardMonitorFailures(F&& operation) {
+    return VoGuardMonitorFailures(FailureLine{}, operation);
+}
+
+template <class F>
+int VoGuard(const FailureLine& line, F&& operation) noexcept {
+    try {
+        return VoGuardMonitorFailures(line, operation);
     } catch (...) {
         return kVoFailure;
     }
+}
+
+template <class F>
+int VoGuard(F&& operation) noexcept {
+    return VoGuard(FailureLine{}, operation);
 }
 
 }  // namespace lx::orvane

@@ -114,17 +114,10 @@ constexpr const char* kTagCommandSetATask = "<CommandSetATask> ";
 constexpr const char* kTagCommandSetBTask = "<CommandSetBTask> ";
 
 // Runs a command's monitor steps and gives their status: 0 when they end, the code of a
-// VoErrorException, kVoFailure for any other failure. Nothing leaves it.
+// VoErrorException, kVoFailure for any other failure (VoGuard). Nothing leaves it.
 template <typename Steps>
 int RunMonitorSteps(Steps&& steps) {
-    try {
-        steps();
-        return 0;
-    } catch (const VoErrorException& e) {
-        return e.code();
-    } catch (const std::exception&) {
-        return kVoFailure;
-    }
+    return VoGuard(steps);
 }
 
 }  // namespace lx::orvane::api

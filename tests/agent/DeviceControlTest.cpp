@@ -56,22 +56,47 @@ TEST_F(DeviceControlTest, CheckPassesSuccessesAndThrowsFailuresWithTheirStatus) 
 }
 
 TEST_F(DeviceControlTest, GuardGivesTheStatusOfTheOperationOrOfItsFailure) {
+    constexpr int kPassedOn = 1234567;  // VoGuardMonitorFailures let the exception through
     struct Case {
         const char* name;
         std::function<int()> operation;
-        int expected;
+        int expected;         // VoGuard
+        int monitorFailures;  // VoGuardMonitorFailures
     } cases[] = {
-        {"success", [] { return 3; }, 3},
-        {"failed check", [] { return CheckedCall(kVoNotSupported); }, kVoNotSupported},
-        {"own failure", []() -> int { VO_FAIL("no block"); }, kVoFailure},
-        {"other POCO failure", []() -> int { throw Poco::IOException("disk"); }, kVoFailure},
-        {"standard failure", []() -> int { throw std::runtime_error("x"); }, kVoFailure},
-        {"anything else", []() -> int { throw 42; }, kVoFailure},
+        {"success", [] { return 3; }, 3, 3},
+        {"failed check", [] { return CheckedCall(kVoNotSupported); }, kVoNotSupported, kVoNotSupported},
+        {"own failure", []() -> int { VO_FAIL("no block"); }, kVoFailure, kVoFailure},
+        {"other POCO failure", []() -> int { throw Poco::IOException("disk"); }, kVoFailure, kPassedOn},
+        {"standard failure", []() -> int { throw std::runtime_error("x"); }, kVoFailure, kPassedOn},
+        {"anything else", []() -> int { throw 42; }, kVoFailure, kPassedOn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(lx::orvane::VoGuard(c.operation), c.expected);
+        int monitorFailures = kPassedOn;
+        try {
+            monitorFailures = lx::orvane::VoGuardMonitorFailures(c.operation);
+        } catch (...) {
+        }
+        EXPECT_EQ(monitorFailures, c.monitorFailures);
     }
+    // An operation that gives nothing has the status 0.
+    EXPECT_EQ(lx::orvane::VoGuard([] {}), 0);
+    EXPECT_EQ(lx::orvane::VoGuardMonitorFailures([] { CheckedCall(-1); }), -1);
+}
+
+TEST_F(DeviceControlTest, GuardLineNamesTheMonitorOnlyForMonitorFailures) {
+    const lx::orvane::FailureLine line("S\n1", "PX\r3301", " Failed to execute step %?i.");
+    EXPECT_EQ(lx::orvane::VoGuard(line, [] { return 0; }), 0);
+    EXPECT_EQ(lx::orvane::VoGuard(line, []() -> int { throw std::runtime_error("x"); }), kVoFailure);
+    EXPECT_EQ(LogText().find("Failed to execute step"), std::string::npos);
+    EXPECT_EQ(lx::orvane::VoGuard(line, [] { CheckedCall(kVoNotSupported); }), kVoNotSupported);
+    // The name is one line, as every line names a monitor.
+    EXPECT_NE(LogText().find("[Error]\tPX3301(S1) Failed to execute step -2147483641."), std::string::npos);
+    // A default line writes nothing.
+    const std::string before = LogText();
+    EXPECT_EQ(lx::orvane::VoGuard(lx::orvane::FailureLine{}, [] { CheckedCall(-1); }), -1);
+    EXPECT_EQ(LogText().find("[Error]", before.size()), std::string::npos);
 }
 
 TEST_F(DeviceControlTest, ExceptionCloneKeepsNameCodeAndType) {
