@@ -53,6 +53,8 @@ public:
 
     // Whether the next round sends detailed monitor reports.
     bool nextRoundDetailed() const { return detail.value; }
+    // Makes the next round send detailed monitor reports, as a failed round does.
+    void detailNextRound() { detail.Set(true); }
 
 private:
     lx::OptionalBool detail{true, true};

@@ -392,7 +392,7 @@ bool Measure(const fs::path& root, const Case& c, int repetitions, std::chrono::
         return true;
     };
     auto runAgent = [&] {
-        if (c.detailed) task.detail.Set(true);
+        if (c.detailed) task.detailNextRound();
         task.run();
     };
     // Settling: the agent's and the raw client's first TLS sessions, the server's first threads.
