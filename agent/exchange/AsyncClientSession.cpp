@@ -45,7 +45,7 @@ struct ExchangeJob {
     ExchangeTimeouts timeouts;
 };
 
-ExchangeJob MakeJob(api::RequestBase& request, const Poco::URI& uri, const ExchangeTimeouts& timeouts) {
+ExchangeJob MakeJob(RequestBase& request, const Poco::URI& uri, const ExchangeTimeouts& timeouts) {
     ExchangeJob job;
     job.body = request.createPostParameter();
     if (job.body.empty()) throw Poco::Exception("Cannot create post parameter.");
@@ -163,7 +163,7 @@ ClientSession::~ClientSession() {
 }
 
 ClientSessionResult ClientSession::request(int connectMs, int sendMs, int receiveMs, int retryMs,
-                                           api::RequestBase& request) {
+                                           RequestBase& request) {
     std::unique_lock<std::mutex> requestGuard(requestLock_, std::try_to_lock);
     if (!requestGuard.owns_lock()) return ClientSessionResult{kRequestInProgress, std::string()};
 

@@ -22,9 +22,7 @@
 
 namespace lx::orvane {
 
-namespace api {
 class RequestBase;
-}
 
 // Status of a request made while another one is out.
 constexpr int kRequestInProgress = 102;
@@ -102,7 +100,7 @@ public:
     // request is out and 400 once the exchange is used up (both with an empty body); otherwise the
     // reply's status and body. Throws ClientSessionAbortException after an abort and the
     // exchange's own failure (with its own type) when it failed, or could not be made or started.
-    ClientSessionResult request(int connectMs, int sendMs, int receiveMs, int retryMs, api::RequestBase& request);
+    ClientSessionResult request(int connectMs, int sendMs, int receiveMs, int retryMs, RequestBase& request);
 
     // While a request waits: aborts the exchange, which is then used up, and lets the request
     // throw ClientSessionAbortException at once. Otherwise it does nothing.

@@ -16,7 +16,7 @@
 #include "lx/orvane/Logger.h"
 #include "voctl.h"
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 namespace {
 
@@ -294,4 +294,4 @@ bool CancelCommand::onExecute(ClientReportResponse* reply, data::RemoteCommand::
     return true;
 }
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

@@ -18,7 +18,7 @@ namespace lx::orvane::device {
 class MonitorControl;
 }
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 // Command 5. willExecute and didExecute announce the job (WillPreProcessExecuteNotification,
 // PreProcessExecuteNotification with result); didReport starts the monitor's self-calibration
@@ -88,4 +88,4 @@ std::unique_ptr<data::RemoteCommand::Request> CancelMonitor(device::MonitorContr
 // end follows it (a text that is not well formed).
 std::string ReplaceXmlElement(const std::string& text, const std::string& name, const std::string& replacement);
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

@@ -7,7 +7,7 @@
 #include "base/AgentSettings.h"
 #include "base/LogLine.h"
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 namespace {
 
@@ -50,4 +50,4 @@ std::string CheckConnectabilityRequest::buildXML() {
     }
 }
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

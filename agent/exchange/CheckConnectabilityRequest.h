@@ -6,7 +6,7 @@
 #include "exchange/AsyncClientSession.h"
 #include "exchange/RequestBase.h"
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 class CheckConnectabilityRequest : public RequestBase {
 public:
@@ -33,4 +33,4 @@ private:
     ClientSession clientSession_;
 };
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

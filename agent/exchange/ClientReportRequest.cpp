@@ -15,7 +15,7 @@
 #include "base/LogLine.h"
 #include "voctl.h"
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 std::string ReportTypeName(int32_t type) {
     switch (type) {
@@ -109,4 +109,4 @@ int ClientReportRequest::collectMonitorData() {
     return 0;
 }
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

@@ -7,7 +7,7 @@
 #include "lx/orvane/data/Monitor.h"
 #include "lx/orvane/data/PCInfo.h"
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 class ClientReportRequest : public RequestBase {
 public:
@@ -41,4 +41,4 @@ private:
 // The "Type" text of a report type; "" for a type outside 0 to 4.
 std::string ReportTypeName(int32_t type);
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

@@ -90,7 +90,7 @@ std::optional<Poco::InflatingStreamBuf::StreamType> DecoderOf(const Poco::Net::H
 
 }  // namespace
 
-std::string SendRequest(const Poco::URI& uri, api::RequestBase& request) {
+std::string SendRequest(const Poco::URI& uri, RequestBase& request) {
     if (ExitRequested.load()) return std::string();
     RunningFlagGuard clearRunning;
     HttpClientSessionPtr session;

@@ -15,9 +15,7 @@
 
 namespace lx::orvane {
 
-namespace api {
 class RequestBase;
-}
 
 // The message of an exchange that was aborted while it ran.
 extern const char* const kClientSessionAborted;
@@ -28,7 +26,7 @@ extern const char* const kClientSessionAborted;
 // default ReplyBounds. Any failure is logged as "<ClientSession> ..." and thrown as a
 // Poco::Exception carrying that text ("Timeout" past the deadline); a reply status other than
 // 200 is logged and its body still returned.
-std::string SendRequest(const Poco::URI& uri, api::RequestBase& request);
+std::string SendRequest(const Poco::URI& uri, RequestBase& request);
 
 // Sets the time-outs from the settings and sends the header and body; a connect time-out is
 // retried once with ConnectTimeoutRetry unless an abort (or the exchange's deadline) came in.

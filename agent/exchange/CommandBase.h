@@ -10,7 +10,7 @@
 #include "lx/Optional.h"
 #include "lx/orvane/data/RemoteCommand.h"
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 class CommandBase {
 public:
@@ -120,4 +120,4 @@ int RunMonitorSteps(Steps&& steps) {
     return VoGuard(steps);
 }
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

@@ -4,7 +4,7 @@
 #include "exchange/InfoCommands.h"
 #include "exchange/SimpleCommands.h"
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 std::unique_ptr<ClientReportCommand> CreateClientReportCommand(ClientReportResponse* context,
                                                                data::RemoteCommand::Response* record) {
@@ -31,4 +31,4 @@ std::unique_ptr<ClientReportCommand> CreateCancelCommand(ClientReportResponse* c
     return std::make_unique<CancelCommand>(context, record);
 }
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

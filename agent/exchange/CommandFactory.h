@@ -4,7 +4,7 @@
 
 #include "exchange/CommandBase.h"
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 // The command of a command-set B record, by its Command number: 1 cancel, 2 asset information,
 // 3 upload of the monitor information, 5 pre-process, 6 post-process; any other number a
@@ -22,4 +22,4 @@ std::unique_ptr<ClientReportCommand> CreateCommandSetACommand(ClientReportRespon
 std::unique_ptr<ClientReportCommand> CreateCancelCommand(ClientReportResponse* context,
                                                          data::RemoteCommand::Response* record);
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

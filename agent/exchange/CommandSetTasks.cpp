@@ -16,29 +16,29 @@
 #include "base/LogLine.h"
 #include "voctl.h"
 
-namespace lx::orvane::task {
+namespace lx::orvane {
 
 namespace {
 
-using MakeCommand = std::unique_ptr<api::ClientReportCommand> (*)(api::ClientReportResponse*,
+using MakeCommand = std::unique_ptr<ClientReportCommand> (*)(ClientReportResponse*,
                                                                   data::RemoteCommand::Response*);
 
 // A command of the set and its result record: in the report once taken there, else the
 // command's own.
 struct Entry {
-    std::unique_ptr<api::ClientReportCommand> command;
+    std::unique_ptr<ClientReportCommand> command;
     const data::RemoteCommand::Request* result = nullptr;
 };
 
 // Only a command whose name is its reply's Command has its phases called.
-bool Matches(const api::ClientReportCommand& command) {
+bool Matches(const ClientReportCommand& command) {
     if (command.context() && command.name() == command.context()->Command.value) return true;
-    GetLogStream().warning() << api::kTagCommand << "No matching command type." << std::endl;
+    GetLogStream().warning() << kTagCommand << "No matching command type." << std::endl;
     return false;
 }
 
 // Phase 1: the commands of the records in order, each announced.
-std::vector<Entry> MakeCommands(api::ClientReportResponse& reply, MakeCommand make) {
+std::vector<Entry> MakeCommands(ClientReportResponse& reply, MakeCommand make) {
     if (reply.RemoteCommand.Responses.empty()) throw Poco::Exception("No command contains in response.");
     std::vector<Entry> entries;
     for (const auto& record : reply.RemoteCommand.Responses) {
@@ -51,12 +51,12 @@ std::vector<Entry> MakeCommands(api::ClientReportResponse& reply, MakeCommand ma
 // Phase 2: each command runs; a result with a command number goes into the report. The exit
 // request is looked at before each command: once it is raised no further command starts. Gives
 // how many of the entries were taken (all of them unless the exit came first).
-std::size_t ExecuteCommands(std::vector<Entry>& entries, api::ClientReportRequest& request, const ExitRequest& exit) {
+std::size_t ExecuteCommands(std::vector<Entry>& entries, ClientReportRequest& request, const ExitRequest& exit) {
     std::size_t taken = 0;
     for (Entry& entry : entries) {
         if (exit.load()) break;
         ++taken;
-        api::ClientReportCommand& command = *entry.command;
+        ClientReportCommand& command = *entry.command;
         if (!Matches(command)) continue;
         if (command.execute() && command.hasReport() && command.report()->Command.value != 0)
             entry.result = request.monitor().RemoteCommand.AddRequest(command.takeReport());
@@ -91,35 +91,35 @@ void ReportAccepted(std::vector<Entry>& entries) {
     }
 }
 
-api::ClientReportRequest ReportFor(int32_t type, const api::ClientReportResponse& reply, const data::HostFacts& host) {
+ClientReportRequest ReportFor(int32_t type, const ClientReportResponse& reply, const data::HostFacts& host) {
     const auto& first = *reply.RemoteCommand.Responses.front();
-    return api::ClientReportRequest(type, first.MonitorSerial.value, first.MonitorProduct.value, host);
+    return ClientReportRequest(type, first.MonitorSerial.value, first.MonitorProduct.value, host);
 }
 
 // What a set-B report says of the uploads: the monitor data could not be gathered (status), the
 // monitor is off, or there is no monitor information to upload.
-void JudgeUploads(api::ClientReportRequest& request, int status) {
+void JudgeUploads(ClientReportRequest& request, int status) {
     data::Monitor& monitor = request.monitor();
     const std::string& serial = monitor.MonitorSerial.value;
     const std::string& product = monitor.MonitorProduct.value;
     for (data::RemoteCommand::Request* upload : monitor.RemoteCommand.GetRequestsByCommand(data::kCommandUploadMonitorInfo)) {
         if (VoSucceeded(status)) {
-            GetLogStream().information() << api::kTagUploadMonitorInfo << MonitorName(serial, product) << " Command succeed."
+            GetLogStream().information() << kTagUploadMonitorInfo << MonitorName(serial, product) << " Command succeed."
                                          << std::endl;
         } else {
-            upload->CommandResult.Set(api::kCommandResultFailure);
+            upload->CommandResult.Set(kCommandResultFailure);
             upload->AddParameter("VoError", status);
             if (device::MonitorControl::create(serial, product).isNull())
                 throw Poco::NullPointerException("No monitor control for this monitor.");
             int power = 0;
             VoCtrlGetPower(serial.c_str(), product.c_str(), &power);
-            if (power == 0) upload->AddParameter("LXNetError", api::kAgentErrorMonitorOff);
-            GetLogStream().error() << api::kTagUploadMonitorInfo << MonitorName(serial, product) << " Command failed."
+            if (power == 0) upload->AddParameter("LXNetError", kAgentErrorMonitorOff);
+            GetLogStream().error() << kTagUploadMonitorInfo << MonitorName(serial, product) << " Command failed."
                                    << std::endl;
         }
         if (monitor.MonitorStore.value.empty()) {
-            upload->CommandResult.Set(api::kCommandResultNoMonitorInfo);
-            upload->AddParameter("LXNetError", api::kAgentErrorNoMonitorInfo);
+            upload->CommandResult.Set(kCommandResultNoMonitorInfo);
+            upload->AddParameter("LXNetError", kAgentErrorNoMonitorInfo);
         }
     }
 }
@@ -127,7 +127,7 @@ void JudgeUploads(api::ClientReportRequest& request, int status) {
 // The set's report exchange. A failed exchange, or a reply that is not a "ClientReport" reply,
 // first runs `failed` (set B's cancels); when the exit request cut the exchange short, the empty
 // reply is the stop's, not the server's, and the set ends as stopped.
-ReceivedReply ReportExchange(api::ClientReportRequest& request, const ExitRequest& exit, std::size_t taken,
+ReceivedReply ReportExchange(ClientReportRequest& request, const ExitRequest& exit, std::size_t taken,
                              std::size_t all, const std::function<void()>& failed) {
     ReceivedReply body;
     try {
@@ -137,7 +137,7 @@ ReceivedReply ReportExchange(api::ClientReportRequest& request, const ExitReques
         if (exit.load()) throw SetStopped(taken, all);
         throw;
     }
-    if (api::GetResponseCommandName(body.document) != "ClientReport") {
+    if (GetResponseCommandName(body.document) != "ClientReport") {
         failed();
         if (exit.load()) throw SetStopped(taken, all);
         RequireCommand(body, "ClientReport");
@@ -149,22 +149,22 @@ ReceivedReply ReportExchange(api::ClientReportRequest& request, const ExitReques
 
 bool CommandSetATask::run() {
     try {
-        std::vector<Entry> entries = MakeCommands(*reply, api::CreateCommandSetACommand);
-        api::ClientReportRequest request = ReportFor(api::ClientReportRequest::kCommandSetA, *reply, host);
+        std::vector<Entry> entries = MakeCommands(*reply, CreateCommandSetACommand);
+        ClientReportRequest request = ReportFor(ClientReportRequest::kCommandSetA, *reply, host);
         const std::size_t taken = ExecuteCommands(entries, request, ExitRequested);
         // Set A prepares nothing, so a stop only leaves the report unsent.
         if (ExitRequested.load()) throw SetStopped(taken, entries.size());
         request.collectMonitorData();
         const ReceivedReply body = ReportExchange(request, ExitRequested, taken, entries.size(), [] {});
-        api::ClientReportResponse next;
+        ClientReportResponse next;
         next.parse(body.document);
         ReportAccepted(entries);
         entries.clear();
         // Only a set B with records follows on; anything else ends the set.
-        if (next.ReplyType.value == api::ClientReportResponse::kTypeCommandSetB && next.hasCommands())
+        if (next.ReplyType.value == ClientReportResponse::kTypeCommandSetB && next.hasCommands())
             RunCommandSetUnderLock(next, request.monitor().MonitorSerial.value, request.monitor().MonitorProduct.value, host);
     } catch (const Poco::Exception& e) {
-        RecordFailure(*this, api::kTagCommandSetATask, e);
+        RecordFailure(*this, kTagCommandSetATask, e);
     }
     return true;
 }
@@ -172,8 +172,8 @@ bool CommandSetATask::run() {
 bool CommandSetBTask::run() {
     std::vector<Entry> entries;
     try {
-        entries = MakeCommands(*reply, api::CreateClientReportCommand);
-        api::ClientReportRequest request = ReportFor(api::ClientReportRequest::kCommandSetB, *reply, host);
+        entries = MakeCommands(*reply, CreateClientReportCommand);
+        ClientReportRequest request = ReportFor(ClientReportRequest::kCommandSetB, *reply, host);
         const std::size_t taken = ExecuteCommands(entries, request, ExitRequested);
         // A stop takes the way of a failed exchange: what the commands prepared is cancelled.
         if (ExitRequested.load()) {
@@ -183,17 +183,17 @@ bool CommandSetBTask::run() {
         JudgeUploads(request, request.collectMonitorData());
         const ReceivedReply body =
             ReportExchange(request, ExitRequested, taken, entries.size(), [this] { cancelAllCommands(); });
-        api::ClientReportResponse next;
+        ClientReportResponse next;
         next.parse(body.document);
         ReportAccepted(entries);
     } catch (const Poco::Exception& e) {
-        RecordFailure(*this, api::kTagCommandSetBTask, e);
+        RecordFailure(*this, kTagCommandSetBTask, e);
     }
     for (Entry& entry : entries) {
         try {
             if (Matches(*entry.command)) entry.command->didExecute();
         } catch (const Poco::Exception&) {
-            LogCurrentFailure(api::kTagCommandSetBTask);
+            LogCurrentFailure(kTagCommandSetBTask);
         }
         entry.command.reset();
     }
@@ -207,14 +207,14 @@ void CommandSetBTask::cancelCommands(std::size_t count) {
     for (std::size_t i = 0; i < count && i < records.size(); ++i) {
         const auto& record = records[i];
         record->Command.Set(data::kCommandCancel);
-        std::unique_ptr<api::ClientReportCommand> cancel = api::CreateClientReportCommand(reply, record.get());
+        std::unique_ptr<ClientReportCommand> cancel = CreateClientReportCommand(reply, record.get());
         // One cancel that fails leaves the others to run.
         try {
             if (Matches(*cancel)) cancel->execute();
         } catch (const Poco::Exception&) {
-            LogCurrentFailure(api::kTagCommandSetBTask);
+            LogCurrentFailure(kTagCommandSetBTask);
         }
     }
 }
 
-}  // namespace lx::orvane::task
+}  // namespace lx::orvane

@@ -24,17 +24,17 @@
 #include "exchange/HostFacts.h"
 #include "exchange/TaskBase.h"
 
-namespace lx::orvane::task {
+namespace lx::orvane {
 
 class CommandSetATask : public TaskBase {
 public:
     // The reply is not owned.
     // The reply is the report round's; its reports carry the round's host facts.
-    CommandSetATask(api::ClientReportResponse* response, data::HostFacts roundHost)
+    CommandSetATask(ClientReportResponse* response, data::HostFacts roundHost)
         : TaskBase("CommandSetATask"), reply(response), host(std::move(roundHost)) {}
     bool run() override;
 
-    api::ClientReportResponse* reply;
+    ClientReportResponse* reply;
     data::HostFacts host;
 };
 
@@ -42,7 +42,7 @@ class CommandSetBTask : public TaskBase {
 public:
     // The reply is not owned.
     // The reply is the report round's; its reports carry the round's host facts.
-    CommandSetBTask(api::ClientReportResponse* response, data::HostFacts roundHost)
+    CommandSetBTask(ClientReportResponse* response, data::HostFacts roundHost)
         : TaskBase("CommandSetBTask"), reply(response), host(std::move(roundHost)) {}
     bool run() override;
     // Sets every record of the reply to the cancel (Command 1, for good) and runs only its
@@ -51,8 +51,8 @@ public:
     // The same for the first `count` records only (those whose commands ran before a stop).
     void cancelCommands(std::size_t count);
 
-    api::ClientReportResponse* reply;
+    ClientReportResponse* reply;
     data::HostFacts host;
 };
 
-}  // namespace lx::orvane::task
+}  // namespace lx::orvane

@@ -29,7 +29,7 @@ int Milliseconds(int seconds) {
 // The verdict on a reply that came back.
 ConnectionStatus Judge(const ClientSessionResult& result) {
     if (result.status >= 400) return InvalidResponse;
-    api::CheckConnectabilityResponse response;
+    CheckConnectabilityResponse response;
     if (!response.parse(result.body)) return InvalidResponse;
     if (result.status == 200 && result.body.empty()) return EmptyResponse;
     return static_cast<ConnectionStatus>(response.toConnectionStatus());
@@ -40,7 +40,7 @@ ConnectionStatus Judge(const ClientSessionResult& result) {
 ConnectabilityChecker::ConnectabilityChecker(const char* url, const char* proxyHost, unsigned proxyPort,
                                              const char* proxyUser, const char* proxyPassword,
                                              const char* connectionCode)
-    : request_(std::make_unique<api::CheckConnectabilityRequest>(Text(url), Text(proxyHost),
+    : request_(std::make_unique<CheckConnectabilityRequest>(Text(url), Text(proxyHost),
                                                                  static_cast<int>(proxyPort), Text(proxyUser),
                                                                  Text(proxyPassword), Text(connectionCode))) {}
 

@@ -13,7 +13,7 @@
 #include "exchange/Notifications.h"
 #include "voctl.h"
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 std::string MonitorName(const data::RemoteCommand::Response& record) {
     return MonitorName(record.MonitorSerial.value, record.MonitorProduct.value);
@@ -174,4 +174,4 @@ std::unique_ptr<data::RemoteCommand::Request> ReportSelfCalibrationStatus(device
     return out;
 }
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

@@ -14,7 +14,7 @@ namespace lx::orvane::device {
 class MonitorControl;
 }
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 // Command 2: writes the record's AssetInfo into the stored monitor-information document. Only
 // the AssetInfo element is replaced (every other byte stays); a document without one is
@@ -77,4 +77,4 @@ std::unique_ptr<data::RemoteCommand::Request> ReportSelfCalibrationStatus(device
                                                                           ClientReportResponse& context,
                                                                           data::RemoteCommand::Response& record);
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

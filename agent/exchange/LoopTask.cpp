@@ -30,7 +30,7 @@ LoopTask::~LoopTask() { delete monitorControlLock; }
 std::unique_ptr<LoopTask> MakeLoopTask(ScreenUpdates& screens) {
     std::lock_guard<std::mutex> guard(tickLock);
     if (testTick) return std::make_unique<TickTask>(testTick);
-    return std::make_unique<task::MainPollingTask>(screens);
+    return std::make_unique<MainPollingTask>(screens);
 }
 
 void SetLoopTickForTesting(std::function<bool()> tick) {

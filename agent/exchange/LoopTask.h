@@ -13,7 +13,7 @@
 
 namespace lx::orvane {
 
-class LoopTask : public task::TaskBase {
+class LoopTask : public TaskBase {
 public:
     // Clears the process's exit request.
     explicit LoopTask(const std::string& taskName);
@@ -22,7 +22,7 @@ public:
     // Taken by the loop around "if active, raise busy" and by pause around clearing active,
     // so that pause, once it has seen busy fall, knows no tick is starting.
     std::mutex gate;
-    task::SharedOptionalBool active{true, true};
+    SharedOptionalBool active{true, true};
     std::atomic<bool> busy{false};
     CriticalSectionImpl* monitorControlLock;
 };

@@ -9,7 +9,7 @@
 #include "exchange/Notifications.h"
 #include "base/ProxyFile.h"
 
-namespace lx::orvane::task {
+namespace lx::orvane {
 
 MainPollingTask::MainPollingTask(ScreenUpdates& screens)
     : LoopTask("MainPollingTask"),
@@ -71,4 +71,4 @@ bool MainPollingTask::tick() {
     return true;
 }
 
-}  // namespace lx::orvane::task
+}  // namespace lx::orvane

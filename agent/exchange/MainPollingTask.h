@@ -6,7 +6,7 @@
 #include "exchange/SubPollingTask.h"
 #include "exchange/LoopTask.h"
 
-namespace lx::orvane::task {
+namespace lx::orvane {
 
 class MainPollingTask : public LoopTask {
 public:
@@ -29,4 +29,4 @@ private:
     bool tick();
 };
 
-}  // namespace lx::orvane::task
+}  // namespace lx::orvane

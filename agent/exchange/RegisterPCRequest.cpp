@@ -8,7 +8,7 @@
 #include "lx/orvane/data/PCInfo.h"
 #include "base/LogLine.h"
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 RegisterPCRequest::RegisterPCRequest(data::HostFacts host) : RequestBase("RegisterPC"), host_(std::move(host)) {}
 
@@ -28,4 +28,4 @@ std::string RegisterPCRequest::buildXML() {
     return text;
 }
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

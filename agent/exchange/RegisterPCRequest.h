@@ -3,7 +3,7 @@
 #include "exchange/RequestBase.h"
 #include "lx/orvane/data/PCInfo.h"
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 class RegisterPCRequest : public RequestBase {
 public:
@@ -14,4 +14,4 @@ private:
     data::HostFacts host_;
 };
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

@@ -6,7 +6,7 @@
 #include "device/VoErrorException.h"
 #include "voctl.h"
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 std::unique_ptr<data::RemoteCommand::Request> FinishCommandReport(int status, const std::string& tag,
                                                                   const ResponseBase& context,
@@ -35,4 +35,4 @@ void ApplyReportRule(data::RemoteCommand::Request& report, int status, const std
     }
 }
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

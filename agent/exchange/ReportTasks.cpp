@@ -27,7 +27,7 @@
 #include "base/LogLine.h"
 #include "voctl.h"
 
-namespace lx::orvane::task {
+namespace lx::orvane {
 
 namespace {
 
@@ -54,7 +54,7 @@ std::optional<std::string> UnreportableReason(device::MonitorControl& control, c
 
 }  // namespace
 
-ReceivedReply Exchange(api::RequestBase& request) {
+ReceivedReply Exchange(RequestBase& request) {
     ReceivedReply reply;
     const std::string body = SendRequest(Poco::URI(GetConnectionRecord().URL.value), request);
     LogReceivedBody(body);
@@ -64,7 +64,7 @@ ReceivedReply Exchange(api::RequestBase& request) {
 }
 
 void RequireCommand(const ReceivedReply& body, const std::string& command) {
-    const std::string received = api::GetResponseCommandName(body.document);
+    const std::string received = GetResponseCommandName(body.document);
     if (received != command) throw Poco::Exception(Poco::format("Invalid command type received. <%s>", OneLineText(received)));
 }
 
@@ -73,13 +73,13 @@ void LogReceivedBody(const std::string& body) { LogDebugDocument("[Received XML 
 bool RegisterPCTask::run() {
     bool result = true;
     try {
-        api::RegisterPCRequest request(GatherHostFacts());
+        RegisterPCRequest request(GatherHostFacts());
         const ReceivedReply body = Exchange(request);
         if (body.empty) throw Poco::Exception("Connection failed.");
         RequireCommand(body, "RegisterPC");
-        api::RegisterPCResponse reply;
+        RegisterPCResponse reply;
         reply.parse(body.document);
-        api::RegisterPCCommand command(&reply);
+        RegisterPCCommand command(&reply);
         const bool matches = reply.Command.value == command.name();
         if (!matches) GetLogStream().warning() << "<Command> No matching command type." << std::endl;
         if (matches && command.execute()) {
@@ -104,13 +104,13 @@ bool RegisterPCTask::run() {
 bool PCInfoTask::run() {
     setStatus(0);
     try {
-        api::ClientReportRequest request(api::ClientReportRequest::kPCInfo, "", "", host);
+        ClientReportRequest request(ClientReportRequest::kPCInfo, "", "", host);
         const ReceivedReply body = Exchange(request);
         if (body.empty) throw Poco::Exception("Connection failed.");
         RequireCommand(body, "ClientReport");
-        api::ClientReportResponse reply;
+        ClientReportResponse reply;
         reply.parse(body.document);
-        if (reply.Result.isSet && reply.Result.value == api::kResultConfigDeleted &&
+        if (reply.Result.isSet && reply.Result.value == kResultConfigDeleted &&
             GetConfigRecord().ConnectionCode.value == "network") {
             GetLogStream().warning() << "<PCInfoTask> Config is deleted." << std::endl;
             const std::string path = GetAgentSettings().ConfigFile.value;
@@ -123,7 +123,7 @@ bool PCInfoTask::run() {
             setStatus(1);
             return true;
         }
-        api::PCInfoCommand command(&reply);
+        PCInfoCommand command(&reply);
         if (reply.Command.value != command.name()) {
             GetLogStream().warning() << "<Command> No matching command type." << std::endl;
             throw Poco::Exception("Failed to execute command.");
@@ -139,16 +139,16 @@ bool PCInfoTask::run() {
 bool MonitorInfoTask::run() {
     try {
         const int32_t type =
-            detail.value ? api::ClientReportRequest::kDetailMonitorInfo : api::ClientReportRequest::kSimpleMonitorInfo;
-        api::ClientReportRequest request(type, serial.value, product.value, host);
+            detail.value ? ClientReportRequest::kDetailMonitorInfo : ClientReportRequest::kSimpleMonitorInfo;
+        ClientReportRequest request(type, serial.value, product.value, host);
         if (!VoSucceeded(request.collectMonitorData())) throw Poco::Exception("Cannot get monitor info.");
         const ReceivedReply body = Exchange(request);
         RequireCommand(body, "ClientReport");
-        api::ClientReportResponse reply;
+        ClientReportResponse reply;
         reply.parse(body.document);
         const int32_t replyType = reply.ReplyType.value;
-        if (reply.hasCommands() && (replyType == api::ClientReportResponse::kTypeCommandSetA ||
-                                    replyType == api::ClientReportResponse::kTypeCommandSetB))
+        if (reply.hasCommands() && (replyType == ClientReportResponse::kTypeCommandSetA ||
+                                    replyType == ClientReportResponse::kTypeCommandSetB))
             RunCommandSetUnderLock(reply, serial.value, product.value, host);
     } catch (const Poco::Exception&) {
         LogCurrentFailure("<MonitorInfoTask> ");
@@ -157,9 +157,9 @@ bool MonitorInfoTask::run() {
     return true;
 }
 
-bool RunCommandSet(api::ClientReportResponse& reply, const data::HostFacts& host) {
+bool RunCommandSet(ClientReportResponse& reply, const data::HostFacts& host) {
     std::unique_ptr<TaskBase> task;
-    if (reply.ReplyType.value == api::ClientReportResponse::kTypeCommandSetA)
+    if (reply.ReplyType.value == ClientReportResponse::kTypeCommandSetA)
         task = std::make_unique<CommandSetATask>(&reply, host);
     else
         task = std::make_unique<CommandSetBTask>(&reply, host);
@@ -167,10 +167,10 @@ bool RunCommandSet(api::ClientReportResponse& reply, const data::HostFacts& host
     return !task->failed();
 }
 
-void RunCommandSetUnderLock(api::ClientReportResponse& reply, const std::string& heldSerial,
+void RunCommandSetUnderLock(ClientReportResponse& reply, const std::string& heldSerial,
                             const std::string& heldProduct, const data::HostFacts& host) {
     const std::string taskName =
-        reply.ReplyType.value == api::ClientReportResponse::kTypeCommandSetA ? "CommandSetATask" : "CommandSetBTask";
+        reply.ReplyType.value == ClientReportResponse::kTypeCommandSetA ? "CommandSetATask" : "CommandSetBTask";
     // Without records the set only fails, on the monitor at hand.
     const bool none = reply.RemoteCommand.Responses.empty();
     const std::string namedSerial = none ? heldSerial : reply.RemoteCommand.Responses.front()->MonitorSerial.value;
@@ -251,4 +251,4 @@ bool ClientReportTask::run() {
     return true;
 }
 
-}  // namespace lx::orvane::task
+}  // namespace lx::orvane

@@ -8,7 +8,7 @@
 #include "exchange/TaskBase.h"
 #include "lx/orvane/data/PCInfo.h"
 
-namespace lx::orvane::task {
+namespace lx::orvane {
 
 // Registers the PC and stores the PC code the server hands out. run() gives false only when the
 // server accepted the registration with a PC code that could not be stored.
@@ -63,7 +63,7 @@ private:
 
 // Runs the command set that the reply's Type names (CommandSetATask or CommandSetBTask); true
 // when it ended without failure.
-bool RunCommandSet(api::ClientReportResponse& reply, const data::HostFacts& host);
+bool RunCommandSet(ClientReportResponse& reply, const data::HostFacts& host);
 
 // Runs a reply's command set (Type "CommandSetA" or "CommandSetB", at least one record) for the
 // monitor whose short-process lock the caller holds. Commands that name another monitor run
@@ -71,7 +71,7 @@ bool RunCommandSet(api::ClientReportResponse& reply, const data::HostFacts& host
 // list the monitor (then no lock is tried, so no lock file is made for a name the server made
 // up), not at all: the warning "<product>(<serial>) Commands for another monitor ignored.".
 // Throws Poco::Exception "Failed to run task. <name>" when the set failed.
-void RunCommandSetUnderLock(api::ClientReportResponse& reply, const std::string& heldSerial,
+void RunCommandSetUnderLock(ClientReportResponse& reply, const std::string& heldSerial,
                             const std::string& heldProduct, const data::HostFacts& host);
 
 // A received body, parsed once for the command check and the reply; the body's text itself is
@@ -83,7 +83,7 @@ struct ReceivedReply {
 
 // Sends a request to the server of the connection record, writes the received body's debug
 // line and parses it; the failures of SendRequest go on.
-ReceivedReply Exchange(api::RequestBase& request);
+ReceivedReply Exchange(RequestBase& request);
 
 // Throws Poco::Exception "Invalid command type received. <name>" unless the body's Command is
 // the given one.
@@ -92,4 +92,4 @@ void RequireCommand(const ReceivedReply& body, const std::string& command);
 // The debug line of a received body: "[Received XML data]\n" and the body without "\r".
 void LogReceivedBody(const std::string& body);
 
-}  // namespace lx::orvane::task
+}  // namespace lx::orvane

@@ -10,7 +10,7 @@
 #include "lx/orvane/Logger.h"
 #include "base/LogLine.h"
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 const char* const kAcceptField =
     "text/html, application/xml; q=0.9, application/xhtml+xml, image/png, image/webp, image/jpeg, image/gif, "
@@ -66,4 +66,4 @@ lx::XMLElement RequestBase::startDocument(lx::XMLDocument& document) const {
     return root;
 }
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

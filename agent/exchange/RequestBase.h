@@ -10,7 +10,7 @@
 #include "lx/Optional.h"
 #include "lx/XML.h"
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 // The "Accept" field of every request.
 extern const char* const kAcceptField;
@@ -51,4 +51,4 @@ private:
 // "-_.~#/:=?@" becomes %HH.
 std::string EncodeFormValue(const std::string& text);
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

@@ -9,7 +9,7 @@
 #include "base/DateTimeText.h"
 #include "base/LogLine.h"
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 std::string GetResponseCommandName(const std::string& body) {
     lx::XMLDocument document;
@@ -130,4 +130,4 @@ int CheckConnectabilityResponse::toConnectionStatus() const {
     return 3;
 }
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

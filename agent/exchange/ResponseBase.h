@@ -12,7 +12,7 @@
 #include "lx/orvane/data/PCInfo.h"
 #include "lx/orvane/data/RemoteCommand.h"
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 // Result of a reply that carried none (or none that reads as a number).
 constexpr uint32_t kResultUnset = 0x80000000u;
@@ -91,4 +91,4 @@ public:
     std::string Connectability;
 };
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

@@ -7,7 +7,7 @@
 #include "base/LogLine.h"
 #include "voctl.h"
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 bool PCInfoCommand::onExecute(ClientReportResponse* reply, data::RemoteCommand::Response*) {
     if (!reply || reply->Result.value != 0) return false;
@@ -39,4 +39,4 @@ bool RegisterPCCommand::execute() {
     return WriteConfigFile(config, GetAgentSettings().ConfigFile.value);
 }
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

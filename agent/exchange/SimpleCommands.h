@@ -3,7 +3,7 @@
 // registration command.
 #include "exchange/CommandBase.h"
 
-namespace lx::orvane::api {
+namespace lx::orvane {
 
 // Any command number that no command class takes: runs, reports nothing.
 class NullCommand : public ClientReportCommand {
@@ -26,4 +26,4 @@ public:
     bool execute() override;
 };
 
-}  // namespace lx::orvane::api
+}  // namespace lx::orvane

@@ -20,7 +20,7 @@
 #include "lx/orvane/Logger.h"
 #include "voctl.h"
 
-namespace lx::orvane::task {
+namespace lx::orvane {
 
 namespace {
 
@@ -255,4 +255,4 @@ bool MatchGammaWithTransferCode(const lx::ColorModeSettingsObject& entry, int co
     return code != 2 && code != 3;
 }
 
-}  // namespace lx::orvane::task
+}  // namespace lx::orvane

@@ -19,7 +19,7 @@ namespace lx::orvane::device {
 class MonitorControl;
 }
 
-namespace lx::orvane::task {
+namespace lx::orvane {
 
 // A monitor's (serial, product), ordered as a pair.
 struct MonitorKey {
@@ -82,4 +82,4 @@ bool MatchGammaWithSignalCode(const lx::ColorModeSettingsObject& entry, int code
 // Whether the signal's transfer code (2 PQ, 3 HLG, -1 none) fits the mode's gamma.
 bool MatchGammaWithTransferCode(const lx::ColorModeSettingsObject& entry, int code);
 
-}  // namespace lx::orvane::task
+}  // namespace lx::orvane

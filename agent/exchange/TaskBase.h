@@ -5,7 +5,7 @@
 
 #include "lx/Optional.h"
 
-namespace lx::orvane::task {
+namespace lx::orvane {
 
 // A bool with an is-set flag that two threads may read and write: the worker ticks the task
 // while the host's thread pauses it or reads its flags. Value and flag are written together
@@ -59,4 +59,4 @@ private:
     lx::OptionalInt status_{0, true};
 };
 
-}  // namespace lx::orvane::task
+}  // namespace lx::orvane

@@ -323,7 +323,7 @@ void SetServer(const std::string& url, const std::string& certificate) {
 
 // The requests of one agent round, recorded by an in-process server over plain HTTP: a fresh
 // task's first round is detailed, its second simple.
-std::vector<RecordedRequest> CaptureRound(lx::orvane::task::ClientReportTask& task, bool detailed) {
+std::vector<RecordedRequest> CaptureRound(lx::orvane::ClientReportTask& task, bool detailed) {
     lxtest::server::LocalServer capture;
     SetServer(capture.url(), "");
     task.run();
@@ -345,7 +345,7 @@ bool Measure(const fs::path& root, const Case& c, int repetitions, std::chrono::
     }
     lx::orvane::EnumerateMonitors(true);
 
-    lx::orvane::task::ClientReportTask task;
+    lx::orvane::ClientReportTask task;
     const std::vector<RecordedRequest> requests = CaptureRound(task, c.detailed);
     f.requests = static_cast<size_t>(c.monitors) + 1;
     if (requests.size() != f.requests) {

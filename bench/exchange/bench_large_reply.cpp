@@ -89,7 +89,7 @@ int MeasureRound(const std::string& url, const char* variant, std::size_t bytes,
     lx::orvane::GetConfigRecord().PCCode.Set("PC-0001");
     lx::orvane::GetConfigRecord().ConnectionCode.Set("BENCH");
 
-    lx::orvane::task::ClientReportTask task;
+    lx::orvane::ClientReportTask task;
     const long idle = StatusKiB("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from now
     task.run();

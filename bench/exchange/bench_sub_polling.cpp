@@ -47,7 +47,7 @@ void BM_SubPollingTick(benchmark::State& state) {
         state.SkipWithError("the simulated monitors were not all found");
         return;
     }
-    lx::orvane::task::SubPollingTask task;
+    lx::orvane::SubPollingTask task;
     task.run();  // every monitor is new: not part of the steady tick
     // The simulator's in-memory journal fills up to its bound before the ticks are timed, as in
     // an agent that has run for a while, so that no count pays more of its filling than another.

@@ -28,7 +28,7 @@ TEST_F(ApplicationTest, TheLoopRunsTheMainPollingTaskWhichRegistersAndReports) {
     // No task but the main polling task may run in the loop.
     auto* impl = lx::orvane::GetApplicationImpl();
     ASSERT_NE(impl, nullptr);
-    ASSERT_NE(dynamic_cast<lx::orvane::task::MainPollingTask*>(impl->pollingTask.get()), nullptr);
+    ASSERT_NE(dynamic_cast<lx::orvane::MainPollingTask*>(impl->pollingTask.get()), nullptr);
 
     lx::orvane::ConnectionRecord connection;
     connection.URL.Set(server.url());

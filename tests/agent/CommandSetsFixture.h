@@ -22,7 +22,7 @@
 
 namespace lxtest {
 
-using lx::orvane::api::ClientReportResponse;
+using lx::orvane::ClientReportResponse;
 using lx::orvane::device::MonitorControl;
 using lxtest::server::CommandRecord;
 using lxtest::server::LocalServer;
@@ -123,12 +123,12 @@ protected:
     }
     // Runs set B on the reply; true when it ended without failure.
     static bool RunB(ClientReportResponse& reply) {
-        lx::orvane::task::CommandSetBTask task(&reply, lx::orvane::GatherHostFacts());
+        lx::orvane::CommandSetBTask task(&reply, lx::orvane::GatherHostFacts());
         EXPECT_TRUE(task.run());
         return !task.failed();
     }
     static bool RunA(ClientReportResponse& reply) {
-        lx::orvane::task::CommandSetATask task(&reply, lx::orvane::GatherHostFacts());
+        lx::orvane::CommandSetATask task(&reply, lx::orvane::GatherHostFacts());
         EXPECT_TRUE(task.run());
         return !task.failed();
     }

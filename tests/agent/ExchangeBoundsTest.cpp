@@ -122,7 +122,7 @@ TEST_F(ExchangeBounds, AHostileReplyFailsItsExchangeAloneAndWithinItsBound) {
 
 TEST_F(ExchangeBounds, AServerMessageIsOneLogLineAndImitatesNone) {
     const std::string forged = "first\r\n2026-01-01 00:00:00.000+0000\t[Error]\t<Config> forged\x1b[2J\rlast";
-    lx::orvane::api::ClientReportResponse reply;
+    lx::orvane::ClientReportResponse reply;
     reply.parse(lxtest::server::ReplyDocument("ClientReport").message(forged).str());
     // What is kept is the server's text as XML reads it (line ends as LF), breaks and all.
     EXPECT_EQ(reply.Message.value, "first\n2026-01-01 00:00:00.000+0000\t[Error]\t<Config> forged\x1b[2J\nlast");

@@ -17,10 +17,10 @@
 namespace lxtest {
 namespace {
 
-using lx::orvane::api::CancelCommand;
-using lx::orvane::api::PostProcessCommand;
-using lx::orvane::api::PreProcessCommand;
-using lx::orvane::api::ReplaceXmlElement;
+using lx::orvane::CancelCommand;
+using lx::orvane::PostProcessCommand;
+using lx::orvane::PreProcessCommand;
+using lx::orvane::ReplaceXmlElement;
 
 const int kNotSupported = static_cast<int>(0x80000007u);
 const int kFail = lx::orvane::kVoFailure;
@@ -178,7 +178,7 @@ TEST_F(CalibrationCommands, CancelRewritesTheTwoElementsAndReportsTheDetail) {
         if (c.failWrite) lxsim::World::failNext("VoCtrlFSSetCalDataData", kFail, 1, kG5);
         NotificationLog notes;
         auto reply = JobReply(kG5, "PX3301", "1");
-        auto report = lx::orvane::api::CancelMonitor(control, *reply, First(*reply));
+        auto report = lx::orvane::CancelMonitor(control, *reply, First(*reply));
         lxsim::World::clearFailures();
         EXPECT_EQ(report->Command.value, 1u);
         EXPECT_EQ(report->CommandResult.value, c.result);
@@ -213,9 +213,9 @@ TEST_F(CalibrationCommands, ALockHeldByAnotherProgramStopsTheJobAndStaysItsOwn) 
     lxsim::World::holdSelfCalibrationLock(kG5, "PX3301", true);
     JobControl control(kG5, "PX3301", "SelfCalibrationG5");
     auto reply = JobReply(kG5, "PX3301", "1");
-    auto cancel = lx::orvane::api::CancelMonitor(control, *reply, First(*reply));
+    auto cancel = lx::orvane::CancelMonitor(control, *reply, First(*reply));
     int result = 0;
-    auto pre = lx::orvane::api::PreProcessMonitor(control, *reply, First(*reply), result);
+    auto pre = lx::orvane::PreProcessMonitor(control, *reply, First(*reply), result);
     EXPECT_EQ(cancel->CommandResult.value, 0x40000001u);
     EXPECT_EQ(pre->CommandResult.value, 0x40000001u);
     EXPECT_EQ(result, kFail);
@@ -249,7 +249,7 @@ TEST_F(CalibrationCommands, PreProcessReportsTheRuleThenTheDetail) {
         control.detail = c.detail;
         auto reply = JobReply(kV5, "PX3306", "5", Fixture("configuration-v5.xml"));
         int result = 1;
-        auto report = lx::orvane::api::PreProcessMonitor(control, *reply, First(*reply), result);
+        auto report = lx::orvane::PreProcessMonitor(control, *reply, First(*reply), result);
         EXPECT_EQ(result, c.rc);
         EXPECT_EQ(report->Command.value, 5u);
         EXPECT_EQ(report->CommandResult.value, c.result);
@@ -341,7 +341,7 @@ TEST_F(CalibrationCommands, PostProcessWritesTheNewDocumentAfterASecond) {
     auto reply = JobReply(kG5, "PX3301", "6", Fixture("configuration-g5.xml"));
     int result = 1;
     std::string xml;
-    auto report = lx::orvane::api::PostProcessMonitor(control, *reply, First(*reply), result, xml);
+    auto report = lx::orvane::PostProcessMonitor(control, *reply, First(*reply), result, xml);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(report->CommandResult.value, 0u);
     EXPECT_EQ(report->Information.value, (Entries{{"LXNetError", "70005"}}));
@@ -378,7 +378,7 @@ TEST_F(CalibrationCommands, PostProcessReadsTheCorrelationOnOtherSelfCalibration
     auto reply = JobReply("60000006", "PX3310", "6", Fixture("configuration-g5.xml"));
     int result = 1;
     std::string xml;
-    lx::orvane::api::PostProcessMonitor(control, *reply, First(*reply), result, xml);
+    lx::orvane::PostProcessMonitor(control, *reply, First(*reply), result, xml);
     ASSERT_EQ(result, 0);
     const lx::MonitorInfo info = Parsed(Stored("60000006", "PX3310"));
     EXPECT_EQ(info.CorrelationInfo.value.ReferenceSensorID.value, fromMonitor.ReferenceSensorID.value);
@@ -407,7 +407,7 @@ TEST_F(CalibrationCommands, PostProcessScheduleOfMonitorsThatDoNotCalibrateThems
         auto reply = JobReply(kCorrection, "PX2701", "6", Fixture("configuration-g5.xml"));
         int result = 1;
         std::string xml;
-        lx::orvane::api::PostProcessMonitor(control, *reply, First(*reply), result, xml);
+        lx::orvane::PostProcessMonitor(control, *reply, First(*reply), result, xml);
         ASSERT_EQ(result, 0);
         const lx::MonitorConfiguration configuration = Parsed(Stored(kCorrection, "PX2701")).MonitorConfiguration.value;
         const lx::SelfCalibrationSchedule& schedule = configuration.SelfCalibrationSchedule.value;
@@ -498,7 +498,7 @@ TEST_F(CalibrationCommands, PostProcessFailuresWriteNothingAndHandTheDocumentOn)
         auto reply = JobReply(kG5, "PX3301", "6", Fixture("configuration-g5.xml"));
         int result = 0;
         std::string xml;
-        auto report = lx::orvane::api::PostProcessMonitor(control, *reply, First(*reply), result, xml);
+        auto report = lx::orvane::PostProcessMonitor(control, *reply, First(*reply), result, xml);
         lxsim::World::clearFailures();
         EXPECT_NE(result, 0);
         EXPECT_EQ(report->CommandResult.value, 0x40000001u);
@@ -562,7 +562,7 @@ TEST_F(CalibrationCommands, AJobPreparedRunByTheMonitorAndPostProcessedCannotBeC
         EXPECT_GT(lxsim::World::runSelfCalibration(c.serial, c.product), 0);
 
         auto statusReply = SetReply("CommandSetA", c.serial, c.product, {Record("4", "S-1")});
-        lx::orvane::api::SelfCalibrationStatusCommand status(statusReply.get(), &First(*statusReply));
+        lx::orvane::SelfCalibrationStatusCommand status(statusReply.get(), &First(*statusReply));
         ASSERT_TRUE(status.execute());
         EXPECT_EQ(status.report()->CommandResult.value, 0u);
         EXPECT_TRUE(SelfCalibrationLockFree(c.serial, c.product));
@@ -718,7 +718,7 @@ TEST_F(CalibrationCommands, ASelfCalibrationErrorCancelsTheJobAndReportsOnlyTheS
     } control;
     lxsim::World::clearJournal();
     auto reply = SetReply("CommandSetA", kV5, "PX3306", {Record("4", "S-1")});
-    auto report = lx::orvane::api::ReportSelfCalibrationStatus(control, true, *reply, First(*reply));
+    auto report = lx::orvane::ReportSelfCalibrationStatus(control, true, *reply, First(*reply));
     EXPECT_EQ(report->Command.value, 4u);
     EXPECT_EQ(report->CommandResult.value, 0x40000003u);
     // The monitor's own control cancels under the lock.

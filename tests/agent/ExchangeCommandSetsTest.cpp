@@ -164,7 +164,7 @@ TEST_F(ExchangeCommandSets, AssetInformationReplacesOnlyItsElement) {
         const size_t writesBefore = StoreWrites(kG5, "PX3301");
         NotificationLog notes;
         auto reply = SetReply("CommandSetB", kG5, "PX3301", {Record("2", "A-1", lxtest::server::AssetInfoXml({"b"}))});
-        lx::orvane::api::AssetInfoCommand command(reply.get(), reply->RemoteCommand.Responses[0].get());
+        lx::orvane::AssetInfoCommand command(reply.get(), reply->RemoteCommand.Responses[0].get());
         ASSERT_TRUE(command.execute());
         ASSERT_TRUE(command.hasReport());
         EXPECT_EQ(command.report()->CommandResult.value, c.result);
@@ -187,7 +187,7 @@ TEST_F(ExchangeCommandSets, AssetInformationReplacesOnlyItsElement) {
 TEST_F(ExchangeCommandSets, AssetInformationWithoutARecordElementOrOnAMonitorThatIsOff) {
     Store(kG5, "PX3301", kHead + "<AssetInfo/>" + kTail);
     auto reply = SetReply("CommandSetB", kG5, "PX3301", {Record("2", "A-1")});
-    lx::orvane::api::AssetInfoCommand bare(reply.get(), reply->RemoteCommand.Responses[0].get());
+    lx::orvane::AssetInfoCommand bare(reply.get(), reply->RemoteCommand.Responses[0].get());
     EXPECT_FALSE(bare.execute());
     EXPECT_FALSE(bare.hasReport());
 
@@ -195,7 +195,7 @@ TEST_F(ExchangeCommandSets, AssetInformationWithoutARecordElementOrOnAMonitorTha
     // report can tell.
     lxsim::World::setPower(kG5, "PX3301", false);
     auto off = SetReply("CommandSetB", kG5, "PX3301", {Record("2", "A-2", lxtest::server::AssetInfoXml({"b"}))});
-    lx::orvane::api::AssetInfoCommand command(off.get(), off->RemoteCommand.Responses[0].get());
+    lx::orvane::AssetInfoCommand command(off.get(), off->RemoteCommand.Responses[0].get());
     ASSERT_TRUE(command.execute());
     ASSERT_TRUE(command.hasReport());
     EXPECT_EQ(command.report()->CommandResult.value, 0x40000006u);
@@ -257,7 +257,7 @@ TEST_F(ExchangeCommandSets, StatusReportsTheReadingWithItsEntries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedControl control(c.rc, c.status, c.error, c.detail, c.results);
-        auto report = lx::orvane::api::ReportSelfCalibrationStatus(control, c.isV5, *reply,
+        auto report = lx::orvane::ReportSelfCalibrationStatus(control, c.isV5, *reply,
                                                                    *reply->RemoteCommand.Responses[0]);
         ASSERT_TRUE(report);
         EXPECT_EQ(report->Command.value, 4u);
@@ -376,7 +376,7 @@ TEST_F(ExchangeCommandSets, ASetForAMonitorThatIsNotConnectedIsIgnoredInOneLineW
         const std::size_t linesBefore = LogLines().size();
         auto reply = SetReply("CommandSetB", c.serial, c.product, {Record("3", "U-1")});
         // The monitor report's own monitor is held; the set names another one.
-        EXPECT_NO_THROW(lx::orvane::task::RunCommandSetUnderLock(*reply, kV5, "PX3306", lx::orvane::GatherHostFacts()));
+        EXPECT_NO_THROW(lx::orvane::RunCommandSetUnderLock(*reply, kV5, "PX3306", lx::orvane::GatherHostFacts()));
         EXPECT_EQ(server_.recorder().size(), 0u);
         EXPECT_EQ(lockFiles(), locksBefore);
         const std::vector<std::string> lines = LogLines();
@@ -395,10 +395,10 @@ TEST_F(ExchangeCommandSets, AMonitorReportsReplyRunsItsSetAndItsFailureFailsTheM
     server_.scriptReport(LocalServer::MonitorReport, kV5, "PX3306",
                          Reply::Xml(lxtest::server::CommandSetReply("CommandSetB", kV5, "PX3306", {Record("3", "U-1")})));
     server_.scriptReport(LocalServer::CommandSetBReport, kV5, "PX3306", Reply::Xml("<html/>"));
-    lx::orvane::task::MonitorInfoTask g5(kG5, "PX3301", true, lx::orvane::GatherHostFacts());
+    lx::orvane::MonitorInfoTask g5(kG5, "PX3301", true, lx::orvane::GatherHostFacts());
     g5.run();
     EXPECT_FALSE(g5.failed());
-    lx::orvane::task::MonitorInfoTask v5(kV5, "PX3306", false, lx::orvane::GatherHostFacts());
+    lx::orvane::MonitorInfoTask v5(kV5, "PX3306", false, lx::orvane::GatherHostFacts());
     v5.run();
     EXPECT_TRUE(v5.failed());
 

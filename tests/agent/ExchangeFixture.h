@@ -23,7 +23,7 @@
 namespace lxtest {
 
 // A request with a fixed document.
-class DocumentRequest : public lx::orvane::api::RequestBase {
+class DocumentRequest : public lx::orvane::RequestBase {
 public:
     explicit DocumentRequest(std::string xml, std::string command = "ClientReport")
         : RequestBase(std::move(command)), xml_(std::move(xml)) {}

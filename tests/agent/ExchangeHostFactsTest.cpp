@@ -36,7 +36,7 @@ protected:
     }
 
     // The IPAddress of every report of one round of the report task.
-    std::vector<std::string> Round(lx::orvane::task::ClientReportTask& task) {
+    std::vector<std::string> Round(lx::orvane::ClientReportTask& task) {
         server_.recorder().clear();
         listings_ = 0;
         task.run();
@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(ExchangeHostFacts, EveryReportOfARoundCarriesThatRoundsAddress) {
-    lx::orvane::task::ClientReportTask task;
+    lx::orvane::ClientReportTask task;
     address_ = "192.0.2.10";
     EXPECT_EQ(Round(task), std::vector<std::string>(4, "192.0.2.10"));
     EXPECT_EQ(listings_.load(), 1);
@@ -63,7 +63,7 @@ TEST_F(ExchangeHostFacts, EveryReportOfARoundCarriesThatRoundsAddress) {
 }
 
 TEST_F(ExchangeHostFacts, AFailedListingFailsTheRoundsPCReportAsBefore) {
-    lx::orvane::task::ClientReportTask task;
+    lx::orvane::ClientReportTask task;
     address_.clear();
     EXPECT_TRUE(Round(task).empty());
     EXPECT_EQ(listings_.load(), 1);

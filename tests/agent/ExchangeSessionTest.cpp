@@ -62,7 +62,7 @@ TEST_F(ExchangeSession, PostsTheFormBodyWithTheHeadersTheServerExpects) {
     EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(request.header("Content-Length"), std::to_string(request.body.size()));
     EXPECT_EQ(request.header("Accept-Encoding"), "gzip, deflate");
-    EXPECT_EQ(request.header("Accept"), lx::orvane::api::kAcceptField);
+    EXPECT_EQ(request.header("Accept"), lx::orvane::kAcceptField);
     EXPECT_EQ(request.header("Host"), "127.0.0.1:" + std::to_string(server.port()));
     EXPECT_FALSE(request.hasHeader("Proxy-Authorization"));
     EXPECT_TRUE(request.formClean);
@@ -82,7 +82,7 @@ TEST_F(ExchangeSession, EncodesTheDocumentWithOnlyTheSafeCharactersLeftAsTheyAre
         {"\"", "%22"}, {"\n", "%0A"}, {"\xC3\xA9", "%C3%A9"}, {"=", "="}, {"/", "/"}, {":", ":"}, {"?", "?"},
         {"@", "@"}, {"aZ09-_.~", "aZ09-_.~"},
     };
-    for (const Case& c : cases) EXPECT_EQ(lx::orvane::api::EncodeFormValue(c.in), c.out) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(lx::orvane::EncodeFormValue(c.in), c.out) << c.in;
 }
 
 TEST_F(ExchangeSession, PostsToTheRootWhenTheUrlHasNoPath) {

@@ -14,7 +14,7 @@
 
 namespace fs = std::filesystem;
 using namespace lx::orvane;
-using lx::orvane::task::SubPollingTask;
+using lx::orvane::SubPollingTask;
 using lxtest::ModeRow;
 
 namespace {
@@ -305,7 +305,7 @@ TEST_F(SubPolling, AColourModeWithoutAProfilePolicyIsNotMadeAProfile) {
     ASSERT_TRUE(control);
     const std::size_t linesBefore = LogLines().size();
 
-    task::ApplyColorModeProfile(kSerial, kProduct, 3, *control);
+    ApplyColorModeProfile(kSerial, kProduct, 3, *control);
     EXPECT_EQ(observer_.lines, (std::vector<std::string>{"mode PX3301(12345678) 3"}));
     EXPECT_FALSE(fs::exists(ModeFile("REC709")));
     EXPECT_EQ(ScreenProfile(screen), "");
@@ -380,7 +380,7 @@ TEST_F(SubPolling, SignalCheckTable) {
         AddOnScreen(lxsim::Preset::SelfCalibrationV5, "55555555", "PX3306", 0);
         Store("55555555", "PX3306", lxtest::TenModes());
         Poco::SharedPtr<device::MonitorControl> control = device::MonitorControl::create("55555555", "PX3306");
-        lx::MonitorInfo info = task::ReadMonitorInfo(*control);
+        lx::MonitorInfo info = ReadMonitorInfo(*control);
         for (auto& entry : info.MonitorConfiguration.value.ColorModeSettings.value.Items) {
             entry.ParameterSetting.value.Gamma.Type = "Fixed";
             entry.ParameterSetting.value.Gamma.Fixed = c.gamma;
@@ -421,11 +421,11 @@ TEST_F(SubPolling, ReadMonitorInfoAnswersFromTheCacheFirst) {
     cached.UUID = std::string("from-the-cache");
     MonitorInfoCache()[{kSerial, kProduct}] = cached;
     lxsim::World::clearJournal();
-    EXPECT_EQ(task::ReadMonitorInfo(*control).UUID.value, "from-the-cache");
+    EXPECT_EQ(ReadMonitorInfo(*control).UUID.value, "from-the-cache");
     EXPECT_TRUE(Calls("VoCtrlFSGetCalDataData").empty());
 
     MonitorInfoCache().clear();
-    const lx::MonitorInfo read = task::ReadMonitorInfo(*control);
+    const lx::MonitorInfo read = ReadMonitorInfo(*control);
     EXPECT_TRUE(read.MonitorConfiguration.isSet);
     EXPECT_FALSE(Calls("VoCtrlFSGetCalDataData").empty());
 }

@@ -28,7 +28,7 @@
 namespace lxtest {
 namespace {
 
-using lx::orvane::api::ClientReportRequest;
+using lx::orvane::ClientReportRequest;
 using lxtest::server::LocalServer;
 using lxtest::server::Reply;
 using lxtest::server::ReplyDocument;
@@ -117,10 +117,10 @@ TEST_F(ExchangeTasks, RegistrationCarriesTheOldPCCodeOnlyUnderAnotherConnectionC
     auto& config = lx::orvane::GetConfigRecord();
     config.PCCode.Set("OLD");
     config.ConnectionCode.Set("C1");
-    lx::orvane::api::RegisterPCRequest same(lx::orvane::GatherHostFacts());
+    lx::orvane::RegisterPCRequest same(lx::orvane::GatherHostFacts());
     lx::orvane::SendRequest(Poco::URI(server.url()), same);
     config.ConnectionCode.Set("C0");
-    lx::orvane::api::RegisterPCRequest moved(lx::orvane::GatherHostFacts());
+    lx::orvane::RegisterPCRequest moved(lx::orvane::GatherHostFacts());
     lx::orvane::SendRequest(Poco::URI(server.url()), moved);
     const auto requests = server.recorder().requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -150,8 +150,8 @@ TEST_F(ExchangeTasks, TimezoneOffsetIsTheStandardOffsetInMinutes) {
 }
 
 TEST_F(ExchangeTasks, RepliesParseAsTheirCommandExpects) {
-    using lx::orvane::api::ClientReportResponse;
-    using lx::orvane::api::RegisterPCResponse;
+    using lx::orvane::ClientReportResponse;
+    using lx::orvane::RegisterPCResponse;
     struct Case {
         const char* name;
         std::string body;
@@ -182,15 +182,15 @@ TEST_F(ExchangeTasks, RepliesParseAsTheirCommandExpects) {
         EXPECT_EQ(report.Result.value, c.result);
         EXPECT_EQ(report.ReplyType.value, c.type);
     }
-    EXPECT_EQ(lx::orvane::api::GetResponseCommandName(""), "");
-    EXPECT_EQ(lx::orvane::api::GetResponseCommandName(ReplyDocument("ClientReport").str()), "ClientReport");
+    EXPECT_EQ(lx::orvane::GetResponseCommandName(""), "");
+    EXPECT_EQ(lx::orvane::GetResponseCommandName(ReplyDocument("ClientReport").str()), "ClientReport");
 }
 
 TEST_F(ExchangeTasks, AFirstRunRegistersReportsThePCAndEachMonitorThenFollowsTheServersInterval) {
     LocalServer server;
     server.setPollingInterval("3");
     Connect(server);
-    lx::orvane::task::MainPollingTask task;
+    lx::orvane::MainPollingTask task;
     EXPECT_TRUE(task.run());
     EXPECT_EQ(Sequence(server), (std::vector<std::string>{
                                     "RegisterPC", "ClientReport:PCInfo", "ClientReport:DetailMonitorInfo:10000001",
@@ -213,10 +213,10 @@ TEST_F(ExchangeTasks, AFirstRunRegistersReportsThePCAndEachMonitorThenFollowsThe
 }
 
 TEST_F(ExchangeTasks, NoConnectionFileStopsTheAgentUnlessItMayRunWithout) {
-    lx::orvane::task::MainPollingTask stopping;
+    lx::orvane::MainPollingTask stopping;
     EXPECT_FALSE(stopping.run());
     lx::orvane::GetAgentSettings().RunWithoutConnectionFile.Set(true);
-    lx::orvane::task::MainPollingTask going;
+    lx::orvane::MainPollingTask going;
     EXPECT_TRUE(going.run());
     EXPECT_TRUE(going.run());
     EXPECT_TRUE(Logged("[Information]\t<Application> Run without Connection file."));
@@ -248,7 +248,7 @@ TEST_F(ExchangeTasks, RegistrationOutcomes) {
         lx::orvane::GetConfigRecord() = lx::orvane::ConfigRecord();
         const std::filesystem::path config = c.configWritable ? root_ / "config.xml" : root_ / "no-such-folder" / "config.xml";
         lx::orvane::GetAgentSettings().ConfigFile.Set(config.string());
-        lx::orvane::task::RegisterPCTask task;
+        lx::orvane::RegisterPCTask task;
         EXPECT_EQ(task.run(), c.runResult);
         EXPECT_EQ(task.failed(), c.failed);
         EXPECT_GE(CountLogged(c.line), 1);
@@ -259,7 +259,7 @@ TEST_F(ExchangeTasks, RegistrationOutcomes) {
 TEST_F(ExchangeTasks, ARefusedPCReportSendsNoMonitorReportAndOnlyNetworkDropsTheRegistration) {
     LocalServer server;
     Connect(server, "network");
-    lx::orvane::task::MainPollingTask task;
+    lx::orvane::MainPollingTask task;
     lx::orvane::GetAgentSettings().PollingInterval.Set(1);
     server.script("ClientReport", Reply::Xml(lxtest::server::PCInfoReply(std::nullopt, "1")));
     EXPECT_TRUE(task.run());
@@ -293,7 +293,7 @@ TEST_F(ExchangeTasks, MalformedMonitorRepliesFailThatMonitorWithOneLineAndKeepTh
         SCOPED_TRACE(name);
         LocalServer server;
         Connect(server);
-        lx::orvane::task::MainPollingTask task;
+        lx::orvane::MainPollingTask task;
         // The first monitor's report gets the bad reply; the others are answered normally.
         server.script("RegisterPC", Reply::Xml(lxtest::server::RegisterPCReply("PC-1")));
         server.script("ClientReport", Reply::Xml(lxtest::server::PCInfoReply()));
@@ -311,7 +311,7 @@ TEST_F(ExchangeTasks, MalformedMonitorRepliesFailThatMonitorWithOneLineAndKeepTh
 TEST_F(ExchangeTasks, ResultWithoutANumberFailsThePCReport) {
     LocalServer server;
     Connect(server);
-    lx::orvane::task::MainPollingTask task;
+    lx::orvane::MainPollingTask task;
     server.script("ClientReport", Reply::Xml(ReplyDocument("ClientReport").type("PCInfo").result("OK").str()));
     EXPECT_TRUE(task.run());
     EXPECT_EQ(Sequence(server).size(), 2u);
@@ -327,7 +327,7 @@ TEST_F(ExchangeTasks, MonitorsOffOrHeldElsewhereAreHandledApart) {
     LockHolder holder(kV5, "PX3306");
     ASSERT_EQ(holder.status(), "0x00000000");
 
-    lx::orvane::task::MainPollingTask task;
+    lx::orvane::MainPollingTask task;
     EXPECT_TRUE(task.run());
     holder.release();
     EXPECT_EQ(Sequence(server), (std::vector<std::string>{"RegisterPC", "ClientReport:PCInfo",
@@ -368,7 +368,7 @@ TEST_F(ExchangeTasks, AMonitorThatCannotBeReportedNowIsAnInformationLineAndAStat
         c.arrange();
         const int linesBefore = CountLogged(c.line);
         const int namedBefore = CountLogged("PX3306(20000002)");
-        lx::orvane::task::MainPollingTask task;
+        lx::orvane::MainPollingTask task;
         EXPECT_TRUE(task.run());
         EXPECT_EQ(CountLogged(c.line) - linesBefore, 1);
         // The session start and the line above: no report, no other line on the monitor.
@@ -387,7 +387,7 @@ TEST_F(ExchangeTasks, CommandsForAnotherMonitorAreLeftAloneWhenItsLockIsRefused)
     server.script("ClientReport", Reply::Xml(lxtest::server::PCInfoReply()));
     server.script("ClientReport", Reply::Xml(lxtest::server::CommandSetReply("CommandSetB", kV5, "PX3306",
                                                                              {lxtest::server::CommandRecord("3")})));
-    lx::orvane::task::MainPollingTask task;
+    lx::orvane::MainPollingTask task;
     EXPECT_TRUE(task.run());
     holder.release();
     EXPECT_TRUE(Logged("[Warning]\t<MonitorInfoTask> PX3306(20000002) Commands for another monitor ignored."));
@@ -409,9 +409,9 @@ TEST_F(ExchangeTasks, PCInfoReplyStoresAnyNonZeroPollingInterval) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
         lx::orvane::GetAgentSettings().PollingInterval.Set(180);
-        lx::orvane::api::ClientReportResponse reply;
+        lx::orvane::ClientReportResponse reply;
         reply.parse(c.reply);
-        lx::orvane::api::PCInfoCommand command(&reply);
+        lx::orvane::PCInfoCommand command(&reply);
         const int warningsBefore = CountLogged("[Warning]\t<PCInfo> PollingInterval");
         EXPECT_EQ(command.execute(), c.executes);
         EXPECT_EQ(lx::orvane::GetAgentSettings().PollingInterval.value, c.interval);

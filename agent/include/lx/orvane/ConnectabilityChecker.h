@@ -25,9 +25,7 @@
 
 namespace lx::orvane {
 
-namespace api {
 class CheckConnectabilityRequest;
-}
 
 enum ConnectionStatus {
     Connectable = 0,      // the server answered "CheckConnectability" with Connectability "1"
@@ -55,7 +53,7 @@ public:
     void abort();
 
 private:
-    std::unique_ptr<api::CheckConnectabilityRequest> request_;
+    std::unique_ptr<CheckConnectabilityRequest> request_;
 };
 
 }  // namespace lx::orvane
