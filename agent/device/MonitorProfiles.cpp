@@ -18,7 +18,6 @@
 #include "base/LogLine.h"
 #include "colour.h"
 #include "device/CalibrationTargets.h"
-#include "device/ColorModeTables.h"
 #include "device/ColorVocabulary.h"
 #include "device/MonitorControl.h"
 #include "device/MonitorWait.h"
@@ -34,6 +33,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kProfileSettleWait{1000};
 const char* const kSyncSignal = "SyncSignal";
+constexpr std::string_view kProfileExtension = ".icc";
 
 std::string Monitor(const std::string& serial, const std::string& product) { return product + "(" + serial + ")"; }
 
@@ -99,6 +99,27 @@ bool SafeFileName(const std::string& name) {
         const auto byte = static_cast<unsigned char>(c);
         return c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F;
     });
+}
+
+// What every profile file name of the monitor starts with: its name for an empty mode name
+// without the extension ("<product>(<serial>)_LX_"). "" when the library names no such file, or
+// when the serial or product holds a NUL (no file name holds one, and the library's name would
+// stop at it: another monitor's).
+std::string ProfileNamePrefix(const std::string& serial, const std::string& product) {
+    if (serial.find('\0') != std::string::npos || product.find('\0') != std::string::npos) return "";
+    const std::string name = MakeProfileName(serial, product, "");
+    if (!name.ends_with(kProfileExtension)) return "";
+    return name.substr(0, name.size() - kProfileExtension.size());
+}
+
+// What stands between a profile name's serial and its mode name (")_LX_"), read off the name of
+// a monitor with an empty product and serial.
+const std::string& ProfileNameMark() {
+    static const std::string mark = [] {
+        const std::string prefix = ProfileNamePrefix("", "");
+        return prefix.empty() ? prefix : prefix.substr(1);
+    }();
+    return mark;
 }
 
 // Makes the folder with its missing parents, one level at a time.
@@ -196,8 +217,7 @@ void CopyCurrentModeProfile(const std::string& serial, const std::string& produc
     std::error_code ignored;
     std::filesystem::remove(current, ignored);
     std::string description = fileName;
-    if (description.size() >= 4 && description.compare(description.size() - 4, 4, ".icc") == 0)
-        description.resize(description.size() - 4);
+    if (description.ends_with(kProfileExtension)) description.resize(description.size() - kProfileExtension.size());
     description += "_Current";
     if (lx::profile::CopyICCProfile(path.c_str(), current.c_str(), description.c_str()) != 1) {
         LogFailedProfile(current);
@@ -208,8 +228,21 @@ void CopyCurrentModeProfile(const std::string& serial, const std::string& produc
 
 }  // namespace
 
+std::string MakeProfileName(const std::string& serial, const std::string& product, const std::string& name) {
+    // The name export takes the product first; non-zero is success.
+    unsigned long length = 0;
+    if (lx::profile::GetProfileNameString(product.c_str(), serial.c_str(), name.c_str(), nullptr, &length) == 0 ||
+        length == 0)
+        return "";
+    std::string buffer(length, '\0');
+    if (lx::profile::GetProfileNameString(product.c_str(), serial.c_str(), name.c_str(), buffer.data(), &length) == 0)
+        return "";
+    return buffer.substr(0, buffer.find('\0'));
+}
+
 bool IsProfileFileName(std::string_view name) {
-    const std::string_view mark = ")_LX_", extension = ".icc";
+    const std::string_view mark = ProfileNameMark(), extension = kProfileExtension;
+    if (mark.empty()) return false;
     const size_t at = name.find(mark);
     if (at == std::string_view::npos || !name.ends_with(extension) || at + mark.size() > name.size() - extension.size())
         return false;
@@ -384,7 +417,8 @@ int ApplyAndVerifyProfile(const std::string& serial, const std::string& product,
 void RemoveStaleProfiles(const std::string& serial, const std::string& product, const std::vector<std::string>& keep) {
     const std::string folder = ProfileFolder();
     if (folder.empty() || !IsFolder(folder)) return;
-    const std::string prefix = Monitor(serial, product) + "_LX_";
+    const std::string prefix = ProfileNamePrefix(serial, product);
+    if (prefix.empty()) return;
     std::error_code error;
     std::vector<std::string> stale;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {

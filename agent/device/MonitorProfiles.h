@@ -18,7 +18,11 @@ namespace lx::orvane::device {
 
 class MonitorControl;
 
-// ---- Profile paths ----
+// ---- Profile names and paths ----
+// The profile file name of the colour mode, as the colour-profile library names it:
+// "<product>(<serial>)_LX_<name>.icc"; "" when the library gives none. Every name of the agent's
+// profiles, and the prefix pruning looks for, comes from here.
+std::string MakeProfileName(const std::string& serial, const std::string& product, const std::string& name);
 // The absolute POSIX path of a file name in the profile folder; the folder is made first with
 // its missing parents. "" for an empty name, a name holding '/', '\\' or a control character
 // (C0, NUL included, or DEL), or an empty ProfileDirectory. Throws Poco::FileException when the folder cannot be made.
@@ -57,8 +61,9 @@ int ApplyMonitorProfile(const std::string& serial, const std::string& product,
 // Applies, waits 1000 ms (MonitorWait) and applies once more when the first screen shows another
 // profile; 0 when the last apply succeeded, else 1.
 int ApplyAndVerifyProfile(const std::string& serial, const std::string& product, const std::string& path);
-// Removes the files of the profile folder whose name starts with "<product>(<serial>)_LX_" and
-// whose path equals no keep-list path (ASCII case ignored).
+// Removes the files of the profile folder whose name starts with "<product>(<serial>)_LX_" (the
+// monitor's MakeProfileName of an empty mode name, without ".icc") and whose path equals no
+// keep-list path (ASCII case ignored). A serial or product holding a NUL removes nothing.
 void RemoveStaleProfiles(const std::string& serial, const std::string& product, const std::vector<std::string>& keep);
 // The profile set for the monitor's first screen; "" when none can be read.
 std::string ReadCurrentMonitorProfile(const std::string& serial, const std::string& product);
