@@ -14,6 +14,7 @@
 #include "device/CalibrationTargets.h"
 #include "device/MonitorControl.h"
 #include "device/MonitorProfiles.h"
+#include "device/SyncSignalColors.h"
 #include "device/VoErrorException.h"
 
 namespace fs = std::filesystem;
