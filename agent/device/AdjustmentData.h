@@ -14,7 +14,7 @@
 // Block 0 is the document without the children of ColorModeSettings and CalibrationModeResult;
 // block i (1..10) is <MonitorInfoModeData Version MinorVersion> holding the i-th colour mode of
 // ColorModeSettings and the calibration result of the same Index, when there is one.
-#include <array>
+// The digest, the cut into blocks and the compression are AdjustmentDataText.h.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -22,25 +22,10 @@
 #include <utility>
 #include <vector>
 
+#include "device/AdjustmentDataText.h"
 #include "lx/MonitorInfo.h"
 
 namespace lx::orvane {
-
-// SHA-256 of a text. The digest is 32 zero bytes until a hash succeeds, and after a failure.
-class SHA256 {
-public:
-    using Digest = std::array<uint8_t, 32>;
-    SHA256() = default;
-    virtual ~SHA256();
-
-    // Hashes the text and keeps the result.
-    const Digest& hash(const std::string& text);
-    const Digest& digest() const { return digest_; }
-    std::vector<uint8_t> bytes() const { return {digest_.begin(), digest_.end()}; }
-
-private:
-    Digest digest_{};
-};
 
 // The last document read from or written to each monitor, keyed by (serial, product). No lock:
 // only the agent's worker thread touches it.
@@ -49,8 +34,6 @@ MonitorInfoMap& MonitorInfoCache();
 
 namespace device {
 
-// Number of blocks of the multi-block form.
-constexpr int kModeDataBlocks = 11;
 // Length of the block and file header.
 constexpr unsigned kBlockHeaderLength = 41;
 
@@ -77,15 +60,6 @@ bool ReadAdjustmentDataFile(const std::string& serial, const std::string& produc
 // Writes the file whole; 0x80000000 on any failure.
 int WriteAdjustmentDataFile(const std::string& serial, const std::string& product, int block,
                             const std::vector<uint8_t>& digest, const std::string& text);
-
-// ---- Splitting and merging; both throw on a document they cannot cut or join ----
-std::string SplitModeData(const std::string& document, int block);
-std::string MergeModeData(const std::vector<std::string>& blocks, int count);
-
-// zlib (RFC 1950, default level) of the bytes.
-std::vector<uint8_t> Deflate(const std::string& text);
-// The inflated stream; throws Poco::DataFormatException when it is not one whole zlib stream.
-std::string Inflate(const uint8_t* data, size_t size);
 
 }  // namespace device
 

@@ -29,8 +29,6 @@ namespace {
 
 constexpr double kScale = 1000000.0;
 
-bool IsG5Product(const std::string& product) { return product == "PX3301" || product == "PX3303"; }
-
 std::string DateText(const VoDateTime& d) {
     return FormatDateTimeMinutes(d.year, d.month, d.day, d.hour, d.minute);
 }

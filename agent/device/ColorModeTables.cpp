@@ -70,16 +70,4 @@ std::string GetSyncSignalModeProfileData(const std::string& serial, const std::s
                            index);
 }
 
-std::string MakeProfileName(const std::string& serial, const std::string& product, const std::string& name) {
-    // The name export takes the product first; non-zero is success.
-    unsigned long length = 0;
-    if (lx::profile::GetProfileNameString(product.c_str(), serial.c_str(), name.c_str(), nullptr, &length) == 0 ||
-        length == 0)
-        return "";
-    std::string buffer(length, '\0');
-    if (lx::profile::GetProfileNameString(product.c_str(), serial.c_str(), name.c_str(), buffer.data(), &length) == 0)
-        return "";
-    return buffer.substr(0, buffer.find('\0'));
-}
-
 }  // namespace lx::orvane::device

@@ -1,7 +1,8 @@
 #pragma once
 // What the monitor-control classes share around colour modes: the mode-skip table (one list
-// per supported input port, one entry per colour mode, non-zero when the port skips the mode),
-// the profile data of a standard mode and the name of a colour mode's profile file.
+// per supported input port, one entry per colour mode, non-zero when the port skips the mode)
+// and the profile data of a standard or sync-signal mode. A mode's profile file name is
+// MakeProfileName (MonitorProfiles.h).
 #include <string>
 #include <vector>
 
@@ -27,7 +28,5 @@ std::string GetStandardModeProfileData(const std::string& serial, const std::str
 // The same for a sync-signal mode (its profile name only).
 std::string GetSyncSignalModeProfileData(const std::string& serial, const std::string& product,
                                          const std::string& colorModeSettingsXml, unsigned index);
-// The profile file name of the colour mode; "" when the library gives none.
-std::string MakeProfileName(const std::string& serial, const std::string& product, const std::string& name);
 
 }  // namespace lx::orvane::device

@@ -69,6 +69,8 @@ bool IsKVFlatModel(const std::string& product) {
     return false;
 }
 
+bool IsG5Product(const std::string& product) { return product == "PX3301" || product == "PX3303"; }
+
 Poco::SharedPtr<MonitorControl> MonitorControl::create(const std::string& serial, const std::string& product) {
     const char* s = serial.c_str();
     const char* p = product.c_str();
@@ -89,6 +91,12 @@ Poco::SharedPtr<MonitorControl> MonitorControl::create(const std::string& serial
 
 bool MonitorControl::isSelfCalibrationType() const {
     return getTypeName().find("SelfCalibration") != std::string::npos;
+}
+
+bool MonitorControl::isV5() const { return getTypeName() == "SelfCalibrationSelfV5"; }
+
+bool MonitorControl::isSelfCorrection() const {
+    return getTypeName().find("SelfCorrection") != std::string::npos;
 }
 
 bool MonitorControl::hasModeInterface() const {

@@ -74,6 +74,10 @@ public:
     const std::string& getProduct() const { return product.value; }
     // The type name contains "SelfCalibration".
     bool isSelfCalibrationType() const;
+    // The V5 self-calibration class: the type name is "SelfCalibrationSelfV5".
+    bool isV5() const;
+    // A self-correction class: the type name contains "SelfCorrection".
+    bool isSelfCorrection() const;
     // The monitor numbers its colour modes itself (the mode interface).
     bool hasModeInterface() const;
 
@@ -170,6 +174,8 @@ private:
 
 // Whether the product is one of the eight flat models (exact, case-sensitive).
 bool IsKVFlatModel(const std::string& product);
+// Whether the product is one of the two G5 products, PX3301 and PX3303 (exact, case-sensitive).
+bool IsG5Product(const std::string& product);
 
 // Puts a monitor back into the colour mode it had when the guard was made.
 class ColorModeRestorer {

@@ -1,5 +1,4 @@
-// The per-monitor profiles: creation, application, pruning and the monitor-state readers of the
-// sync-signal modes.
+// The per-monitor profiles: names and paths, creation, application and pruning.
 #include "device/MonitorProfiles.h"
 
 #include <sys/stat.h>
@@ -7,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <stdexcept>
 #include <system_error>
 
@@ -16,12 +14,11 @@
 #include "base/AgentSettings.h"
 #include "base/DataFolder.h"
 #include "base/LogLine.h"
-#include "colour.h"
 #include "device/CalibrationTargets.h"
-#include "device/ColorModeTables.h"
 #include "device/ColorVocabulary.h"
 #include "device/MonitorControl.h"
 #include "device/MonitorWait.h"
+#include "device/SyncSignalColors.h"
 #include "device/VoErrorException.h"
 #include "lx/orvane/Logger.h"
 #include "lx/platform/Folders.h"
@@ -34,6 +31,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kProfileSettleWait{1000};
 const char* const kSyncSignal = "SyncSignal";
+constexpr std::string_view kProfileExtension = ".icc";
 
 std::string Monitor(const std::string& serial, const std::string& product) { return product + "(" + serial + ")"; }
 
@@ -101,6 +99,27 @@ bool SafeFileName(const std::string& name) {
     });
 }
 
+// What every profile file name of the monitor starts with: its name for an empty mode name
+// without the extension ("<product>(<serial>)_LX_"). "" when the library names no such file, or
+// when the serial or product holds a NUL (no file name holds one, and the library's name would
+// stop at it: another monitor's).
+std::string ProfileNamePrefix(const std::string& serial, const std::string& product) {
+    if (serial.find('\0') != std::string::npos || product.find('\0') != std::string::npos) return "";
+    const std::string name = MakeProfileName(serial, product, "");
+    if (!name.ends_with(kProfileExtension)) return "";
+    return name.substr(0, name.size() - kProfileExtension.size());
+}
+
+// What stands between a profile name's serial and its mode name (")_LX_"), read off the name of
+// a monitor with an empty product and serial.
+const std::string& ProfileNameMark() {
+    static const std::string mark = [] {
+        const std::string prefix = ProfileNamePrefix("", "");
+        return prefix.empty() ? prefix : prefix.substr(1);
+    }();
+    return mark;
+}
+
 // Makes the folder with its missing parents, one level at a time.
 void MakeFolder(const std::string& folder) {
     if (IsFolder(folder)) return;
@@ -111,56 +130,6 @@ void MakeFolder(const std::string& folder) {
         if (slash == std::string::npos) break;
     }
     if (!IsFolder(folder)) throw Poco::FileException("Failed to create the profile folder", folder);
-}
-
-const std::map<int, std::pair<double, double>>& WhitePointByIndexTable() {
-    static const std::map<int, std::pair<double, double>> table = [] {
-        std::map<int, std::pair<double, double>> t;
-        for (unsigned code : {0x1000FFD0u, 0x1000FFD1u, 0x1000FFD2u, 0x1000FFD3u, 0x1000FFD4u, 0x1000FFD5u,
-                              0x1000FFD7u, 0x1000FFD9u})
-            t[static_cast<int>(code)] = {0.3127, 0.329};
-        t[static_cast<int>(0x1000FFD6u)] = {0.314, 0.351};
-        t[static_cast<int>(0x1000FFD8u)] = {0.3457, 0.3585};
-        return t;
-    }();
-    return table;
-}
-
-struct GamutPrimaries {
-    double rx, ry, gx, gy, bx, by;
-};
-
-const std::map<int, GamutPrimaries>& GamutByIndexTable() {
-    static const std::map<int, GamutPrimaries> table = {
-        {2, {0.64, 0.33, 0.21, 0.71, 0.15, 0.06}},    {3, {0.64, 0.33, 0.3, 0.6, 0.15, 0.06}},
-        {4, {0.64, 0.33, 0.29, 0.6, 0.15, 0.06}},     {5, {0.64, 0.33, 0.3, 0.6, 0.15, 0.06}},
-        {6, {0.64, 0.33, 0.3, 0.6, 0.15, 0.06}},      {7, {0.63, 0.34, 0.31, 0.595, 0.155, 0.07}},
-        {8, {0.68, 0.32, 0.265, 0.69, 0.15, 0.06}},   {9, {0.708, 0.292, 0.17, 0.797, 0.131, 0.046}},
-    };
-    return table;
-}
-
-colour Chromaticity(double x, double y) {
-    colour c{};
-    c.x = x;
-    c.y = y;
-    return c;
-}
-
-void SetRGB(colour& c, double r, double g, double b) {
-    c.R = r;
-    c.G = g;
-    c.B = b;
-}
-
-// A primary at the table's x, y with the luminance Y.
-colour PrimaryAt(double x, double y, double Y) {
-    colour c = Chromaticity(x, y);
-    const double factor = y == 0.0 ? 1.0 : Y / y;
-    c.Y = Y;
-    c.X = x * factor;
-    c.Z = (1.0 - x - y) * factor;
-    return c;
 }
 
 // The mode's path in the keep list when its profile was written, in the unwritten list when the
@@ -196,8 +165,7 @@ void CopyCurrentModeProfile(const std::string& serial, const std::string& produc
     std::error_code ignored;
     std::filesystem::remove(current, ignored);
     std::string description = fileName;
-    if (description.size() >= 4 && description.compare(description.size() - 4, 4, ".icc") == 0)
-        description.resize(description.size() - 4);
+    if (description.ends_with(kProfileExtension)) description.resize(description.size() - kProfileExtension.size());
     description += "_Current";
     if (lx::profile::CopyICCProfile(path.c_str(), current.c_str(), description.c_str()) != 1) {
         LogFailedProfile(current);
@@ -208,8 +176,21 @@ void CopyCurrentModeProfile(const std::string& serial, const std::string& produc
 
 }  // namespace
 
+std::string MakeProfileName(const std::string& serial, const std::string& product, const std::string& name) {
+    // The name export takes the product first; non-zero is success.
+    unsigned long length = 0;
+    if (lx::profile::GetProfileNameString(product.c_str(), serial.c_str(), name.c_str(), nullptr, &length) == 0 ||
+        length == 0)
+        return "";
+    std::string buffer(length, '\0');
+    if (lx::profile::GetProfileNameString(product.c_str(), serial.c_str(), name.c_str(), buffer.data(), &length) == 0)
+        return "";
+    return buffer.substr(0, buffer.find('\0'));
+}
+
 bool IsProfileFileName(std::string_view name) {
-    const std::string_view mark = ")_LX_", extension = ".icc";
+    const std::string_view mark = ProfileNameMark(), extension = kProfileExtension;
+    if (mark.empty()) return false;
     const size_t at = name.find(mark);
     if (at == std::string_view::npos || !name.ends_with(extension) || at + mark.size() > name.size() - extension.size())
         return false;
@@ -384,7 +365,8 @@ int ApplyAndVerifyProfile(const std::string& serial, const std::string& product,
 void RemoveStaleProfiles(const std::string& serial, const std::string& product, const std::vector<std::string>& keep) {
     const std::string folder = ProfileFolder();
     if (folder.empty() || !IsFolder(folder)) return;
-    const std::string prefix = Monitor(serial, product) + "_LX_";
+    const std::string prefix = ProfileNamePrefix(serial, product);
+    if (prefix.empty()) return;
     std::error_code error;
     std::vector<std::string> stale;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -423,131 +405,6 @@ std::string CurrentColorModeProfileName(const std::string& serial, const std::st
     if (!lx::profile::GetCurrentColorModeProfileNameString(product.c_str(), serial.c_str(), buffer.data(), &length))
         return "";
     return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
-}
-
-VoSystemChromaticity GetMonitorTargetColours(const std::string& serial, const std::string& product) {
-    VoSystemChromaticity native{};
-    VO_CHECK(VoCtrlGetSystemChromaticity(serial.c_str(), product.c_str(), &native));
-    const colour white = GetMonitorWhite(serial, product, native);
-    VoSystemChromaticity out = GetMonitorGamut(serial, product, native, white);
-    out.white = white;
-    out.black = colour{};
-    return out;
-}
-
-colour GetMonitorWhite(const std::string& serial, const std::string& product, const VoSystemChromaticity& native) {
-    const char* s = serial.c_str();
-    const char* p = product.c_str();
-    double luminance = 0.0;
-    VO_CHECK(VoCtrlGetCandela(s, p, &luminance));
-    int code = 0;
-    VO_CHECK(VoCtrlGetColorTemperatureIndex(s, p, &code));
-    colour white{};
-    if (code >= 4000 && code <= 15000) {
-        white.temperature = code;
-        Colour_tmp2xy(&white);
-    } else if (code == static_cast<int>(0x10000000u)) {
-        white.x = native.white.x;
-        white.y = native.white.y;
-    } else if (code == static_cast<int>(0x1000FFFDu)) {
-        VO_CHECK(WhiteFromGains(serial, product, native, white));
-    } else if (code == static_cast<int>(0x1000FFDAu)) {
-        VO_CHECK(VoCtrlGetD65CRTColor(s, p, &white.x, &white.y));
-    } else {
-        const auto& table = WhitePointByIndexTable();
-        const auto found = table.find(code);
-        if (found == table.end()) throw VoErrorException("Invalid color temperature index.", 0);
-        white.x = found->second.first;
-        white.y = found->second.second;
-    }
-    white.Y = luminance;
-    Colour_Yxy2XYZ_UsingOneStruct(&white);
-    SetRGB(white, 1.0, 1.0, 1.0);
-    return white;
-}
-
-int WhiteFromGains(const std::string& serial, const std::string& product, const VoSystemChromaticity& native,
-                   colour& white) {
-    const char* s = serial.c_str();
-    const char* p = product.c_str();
-    int a = 0, b = 0;
-    VO_CHECK(VoCtrlGetRangeGain(s, p, &a, &b));
-    int gains[3] = {0, 0, 0};
-    for (int channel = 0; channel < 3; ++channel) VO_CHECK(VoCtrlGetGain(s, p, channel, &gains[channel]));
-    if (a == b) VO_CHECK(kVoFailure);
-    const double range = static_cast<double>(a) - static_cast<double>(b);
-    const double rgb[3] = {gains[0] / range, gains[1] / range, gains[2] / range};
-    ColourMatrix matrix = nullptr;
-    struct Release {
-        ColourMatrix* m;
-        ~Release() { Colour_ReleaseMatrix(m); }
-    } release{&matrix};
-    Colour_GetMatrix(&matrix, 0, &native.red, &native.green, &native.blue, &native.white);
-    if (!matrix) VO_CHECK(kVoFailure);
-    double xyz[3] = {0.0, 0.0, 0.0};
-    Colour_ConvUsingMatrix(matrix, rgb, xyz);
-    colour c{};
-    c.X = xyz[0];
-    c.Y = xyz[1];
-    c.Z = xyz[2];
-    Colour_XYZ2Yxy_UsingOneStruct(&c);
-    white.x = c.x;
-    white.y = c.y;
-    return 0;
-}
-
-VoSystemChromaticity GetMonitorGamut(const std::string& serial, const std::string& product,
-                                     const VoSystemChromaticity& native, const colour& white) {
-    const char* s = serial.c_str();
-    const char* p = product.c_str();
-    int code = 0;
-    VO_CHECK(VoCtrlGetGamutIndex(s, p, &code));
-    VoSystemChromaticity out = native;
-    bool derive = true;
-    if (code != 1) {
-        const auto& table = GamutByIndexTable();
-        const auto found = table.find(code);
-        if (found == table.end()) throw VoErrorException("Invalid gamut index.", 0);
-        const GamutPrimaries& g = found->second;
-        int clipping = 0;
-        VO_CHECK(VoCtrlGetClipping(s, p, &clipping));
-        if (clipping) {
-            // The table's chromaticities at the luminances of the native primaries.
-            const VoSystemChromaticity derived = DerivePrimaryXYZ(native);
-            out.red = PrimaryAt(g.rx, g.ry, derived.red.Y);
-            out.green = PrimaryAt(g.gx, g.gy, derived.green.Y);
-            out.blue = PrimaryAt(g.bx, g.by, derived.blue.Y);
-            derive = false;
-        } else {
-            out.red = Chromaticity(g.rx, g.ry);
-            out.green = Chromaticity(g.gx, g.gy);
-            out.blue = Chromaticity(g.bx, g.by);
-        }
-    }
-    if (derive) {
-        out.white = white;
-        const VoSystemChromaticity derived = DerivePrimaryXYZ(out);
-        out.red = derived.red;
-        out.green = derived.green;
-        out.blue = derived.blue;
-    }
-    out.white = white;
-    SetRGB(out.red, 1.0, 0.0, 0.0);
-    SetRGB(out.green, 0.0, 1.0, 0.0);
-    SetRGB(out.blue, 0.0, 0.0, 1.0);
-    return out;
-}
-
-std::vector<double> GetMonitorFrontLut(const std::string& serial, const std::string& product) {
-    const char* s = serial.c_str();
-    const char* p = product.c_str();
-    int depth = 0;
-    VO_CHECK(VoCtrlGetNativeLUTBitDepth(s, p, &depth));
-    const int size = VoCtrlGetFrontLUTSize(s, p, depth);
-    if (size < 2 || size > 1024) throw VoErrorException("Invalid lut size.", 0);
-    std::vector<double> red(static_cast<size_t>(size), 0.0), green(red), blue(red);
-    VO_CHECK(VoCtrlGetFrontLUT(s, p, depth, red.data(), green.data(), blue.data(), size));
-    return red;
 }
 
 }  // namespace lx::orvane::device

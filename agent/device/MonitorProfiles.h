@@ -3,22 +3,24 @@
 // file per available colour mode with a profile policy, a copy of the current mode's profile
 // under the current-colour-mode name, applied to the monitor's screens; the monitor's other
 // files of the agent's naming are removed. Sync-signal modes take their profile data from the
-// monitor's current state (white, gamut, front LUT).
+// monitor's current state (SyncSignalColors.h).
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "colour_record.h"
 #include "lx/CalibrationModeResult.h"
 #include "lx/ColorModeSettings.h"
 #include "lx/ProfileData.h"
-#include "voctl_types.h"
 
 namespace lx::orvane::device {
 
 class MonitorControl;
 
-// ---- Profile paths ----
+// ---- Profile names and paths ----
+// The profile file name of the colour mode, as the colour-profile library names it:
+// "<product>(<serial>)_LX_<name>.icc"; "" when the library gives none. Every name of the agent's
+// profiles, and the prefix pruning looks for, comes from here.
+std::string MakeProfileName(const std::string& serial, const std::string& product, const std::string& name);
 // The absolute POSIX path of a file name in the profile folder; the folder is made first with
 // its missing parents. "" for an empty name, a name holding '/', '\\' or a control character
 // (C0, NUL included, or DEL), or an empty ProfileDirectory. Throws Poco::FileException when the folder cannot be made.
@@ -57,28 +59,14 @@ int ApplyMonitorProfile(const std::string& serial, const std::string& product,
 // Applies, waits 1000 ms (MonitorWait) and applies once more when the first screen shows another
 // profile; 0 when the last apply succeeded, else 1.
 int ApplyAndVerifyProfile(const std::string& serial, const std::string& product, const std::string& path);
-// Removes the files of the profile folder whose name starts with "<product>(<serial>)_LX_" and
-// whose path equals no keep-list path (ASCII case ignored).
+// Removes the files of the profile folder whose name starts with "<product>(<serial>)_LX_" (the
+// monitor's MakeProfileName of an empty mode name, without ".icc") and whose path equals no
+// keep-list path (ASCII case ignored). A serial or product holding a NUL removes nothing.
 void RemoveStaleProfiles(const std::string& serial, const std::string& product, const std::vector<std::string>& keep);
 // The profile set for the monitor's first screen; "" when none can be read.
 std::string ReadCurrentMonitorProfile(const std::string& serial, const std::string& product);
 // The monitor's current-colour-mode file name; "" on failure.
 std::string CurrentColorModeProfileName(const std::string& serial, const std::string& product);
-
-// ---- The monitor's current state; each failed call throws VoErrorException ----
-// Red, green, blue (GetMonitorGamut), white (GetMonitorWhite), black zero.
-VoSystemChromaticity GetMonitorTargetColours(const std::string& serial, const std::string& product);
-// The white of the current colour temperature at the monitor's luminance; R, G, B 1.
-colour GetMonitorWhite(const std::string& serial, const std::string& product, const VoSystemChromaticity& native);
-// Red, green and blue of the current gamut with X, Y, Z; the white place holds the given white.
-VoSystemChromaticity GetMonitorGamut(const std::string& serial, const std::string& product,
-                                     const VoSystemChromaticity& native, const colour& white);
-// x, y of the white the gains make on the native primaries, into white; 0. Equal gain limits
-// and a matrix that cannot be made throw VoErrorException (0x80000000).
-int WhiteFromGains(const std::string& serial, const std::string& product, const VoSystemChromaticity& native,
-                   colour& white);
-// The red table of the front LUT at the native depth; exactly its size (2 to 1024) of values.
-std::vector<double> GetMonitorFrontLut(const std::string& serial, const std::string& product);
 
 // Sets the key-lock time-out to 120 when the monitor can enable the sync signal, back to 0 when
 // the scope ends.

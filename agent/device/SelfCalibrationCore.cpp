@@ -12,6 +12,7 @@
 #include "device/CalibrationRecords.h"
 #include "device/ColorModeTables.h"
 #include "device/ColorVocabulary.h"
+#include "device/MonitorProfiles.h"
 #include "device/MonitorWait.h"
 #include "device/VoErrorException.h"
 #include "voctl.h"

@@ -103,7 +103,7 @@ void AdoptJob(device::MonitorControl& control, const data::RemoteCommand::Respon
     const bool storedHasType = storedHasSchedule && storedSchedule.Type.value != 0;
 
     lx::CorrelationInfo correlation;
-    if (control.isSelfCalibrationType() && product != "PX3301" && product != "PX3303")
+    if (control.isSelfCalibrationType() && !device::IsG5Product(product))
         VO_CHECK(control.getCorrelationInfo(correlation));
     else
         correlation = info.CorrelationInfo.value;
@@ -121,7 +121,7 @@ void AdoptJob(device::MonitorControl& control, const data::RemoteCommand::Respon
     info.StandardModeResult.isSet = true;
     info.CorrelationInfo.value = correlation;
     info.CorrelationInfo.isSet = true;
-    if (!control.isSelfCalibrationType() && control.getTypeName().find("SelfCorrection") == std::string::npos) {
+    if (!control.isSelfCalibrationType() && !control.isSelfCorrection()) {
         info.MonitorConfiguration.value.SelfCalibrationSchedule.value =
             ScheduleWithoutSelfCalibration(storedSchedule, storedHasType);
         info.MonitorConfiguration.value.SelfCalibrationSchedule.isSet = true;
@@ -181,7 +181,7 @@ bool PreProcessCommand::onDidReport(ClientReportResponse*, data::RemoteCommand::
     if (command->ReflectTiming.value != 1) return true;
     Poco::SharedPtr<device::MonitorControl> control = RequireControl(*command);
     // A V5 monitor starts its job by itself.
-    if (control->getTypeName() != "SelfCalibrationSelfV5")
+    if (!control->isV5())
         VoCtrlSetSelfCalibrationState(command->MonitorSerial.value.c_str(), command->MonitorProduct.value.c_str(), 1);
     return true;
 }

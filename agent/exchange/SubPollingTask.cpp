@@ -10,7 +10,6 @@
 #include "base/ExitRequest.h"
 #include "base/LogLine.h"
 #include "device/AdjustmentData.h"
-#include "device/ColorModeTables.h"
 #include "device/ColorVocabulary.h"
 #include "device/MonitorControl.h"
 #include "device/MonitorLockGuard.h"

@@ -159,6 +159,46 @@ TEST_F(DeviceControlTest, FactoryPicksTheClassFromTheCapabilities) {
     }
 }
 
+// The questions the commands ask in place of type names and product strings.
+TEST_F(DeviceControlTest, CapabilityQuestionsFollowTheClass) {
+    struct Case {
+        Preset preset;
+        const char* product;
+        bool selfCalibration, selfCorrection, v5;
+    } cases[] = {
+        {Preset::SelfCalibrationV5, "PX3306", true, false, true},
+        {Preset::SelfCalibrationG5PlusFlat, "PX3304", true, false, false},
+        {Preset::SelfCalibrationG5, "PX3301", true, false, false},
+        {Preset::SelfCalibrationG5Plus, "PX3301", true, false, false},
+        {Preset::SelfCorrectionG5Plus, "PX3301", false, true, false},
+        {Preset::SelfCorrectionFlat, "PX3301", false, true, false},
+        {Preset::UnsupportSelf, "PX3302", false, false, false},
+        {Preset::KVFlatSingle, "KV1101", false, false, false},
+    };
+    for (const Case& c : cases) {
+        lxsim::World::reset();
+        Add(c.preset, "S1", c.product);
+        Poco::SharedPtr<MonitorControl> control = MonitorControl::create("S1", c.product);
+        SCOPED_TRACE(lxsim::PresetName(c.preset));
+        ASSERT_FALSE(control.isNull());
+        EXPECT_EQ(control->isSelfCalibrationType(), c.selfCalibration);
+        EXPECT_EQ(control->isSelfCorrection(), c.selfCorrection);
+        EXPECT_EQ(control->isV5(), c.v5);
+    }
+}
+
+// The G5 products by name alone, whatever class the monitor has.
+TEST_F(DeviceControlTest, G5ProductsAreExactlyTwoNames) {
+    const struct {
+        const char* product;
+        bool g5;
+    } cases[] = {
+        {"PX3301", true}, {"PX3303", true},   {"PX3302", false},  {"PX3306", false},
+        {"px3301", false}, {"PX3301 ", false}, {"PX33011", false}, {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lx::orvane::device::IsG5Product(c.product), c.g5) << '"' << c.product << '"';
+}
+
 TEST_F(DeviceControlTest, BaseOperationsAnswerNotSupported) {
     Add(Preset::UnsupportSelf, "S1", "PX3302");
     Poco::SharedPtr<MonitorControl> control = MonitorControl::create("S1", "PX3302");

@@ -4,6 +4,7 @@
 
 #include "DeviceFixture.h"
 #include "device/ColorModeTables.h"
+#include "device/MonitorProfiles.h"
 #include "device/MonitorWait.h"
 #include "device/MonitorControl.h"
 #include "device/VoErrorException.h"

@@ -14,6 +14,7 @@
 #include "device/CalibrationTargets.h"
 #include "device/MonitorControl.h"
 #include "device/MonitorProfiles.h"
+#include "device/SyncSignalColors.h"
 #include "device/VoErrorException.h"
 
 namespace fs = std::filesystem;
@@ -129,6 +130,17 @@ TEST_F(MonitorProfiles, KeepListComparisonIgnoresAsciiCase) {
     Touch(ModeFile("sRGB"));
     RemoveStaleProfiles(kSerial, kProduct, {ModeFile("ADOBE rgb")});
     EXPECT_EQ(Files(), std::vector<std::string>{"PX3301(12345678)_LX_Adobe RGB.icc"});
+}
+
+// The library's name stops at a NUL: its prefix would be another monitor's.
+TEST_F(MonitorProfiles, AnIdentityHoldingANulPrunesNothing) {
+    Touch(ModeFile("sRGB"));
+    Touch(PathOf("PX(12345678)_LX_x.icc"));
+    Touch(PathOf("PX3301(1234)_LX_x.icc"));
+    RemoveStaleProfiles(kSerial, std::string("PX\0" "3301", 7), {});
+    RemoveStaleProfiles(std::string("1234\0" "5678", 9), kProduct, {});
+    EXPECT_EQ(Files(), (std::vector<std::string>{"PX(12345678)_LX_x.icc", "PX3301(1234)_LX_x.icc",
+                                                 "PX3301(12345678)_LX_sRGB.icc"}));
 }
 
 TEST_F(MonitorProfiles, AFolderWhosePathHoldsThePrefixKeepsItsFiles) {
