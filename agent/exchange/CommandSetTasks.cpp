@@ -155,9 +155,9 @@ bool CommandSetATask::run() {
         // Set A prepares nothing, so a stop only leaves the report unsent.
         if (ExitRequested.load()) throw SetStopped(taken, entries.size());
         request.collectMonitorData();
-        const ReceivedReply body = ReportExchange(request, ExitRequested, taken, entries.size(), [] {});
         ClientReportResponse next;
-        next.parse(body.document);
+        // The parsed body goes once its records are read, before a following set B runs on them.
+        next.parse(ReportExchange(request, ExitRequested, taken, entries.size(), [] {}).document);
         ReportAccepted(entries);
         entries.clear();
         // Only a set B with records follows on; anything else ends the set.

@@ -59,12 +59,16 @@ XmlElementSpan FindXmlElement(const std::string& text, const std::string& name) 
 }
 
 std::string SpliceAssetInfo(const std::string& stored, const std::string& assetInfoElement,
-                            const std::string& wholeDocument) {
+                            const std::function<std::string()>& wholeDocument) {
     const XmlElementSpan span = FindXmlElement(stored, "AssetInfo");
-    if (span.start == std::string::npos) return wholeDocument;
+    if (span.start == std::string::npos) return wholeDocument();
     // A document that is not well formed: which text the element ends at cannot be told.
     if (span.end == std::string::npos) VO_FAIL("The stored AssetInfo element has no end.");
-    return stored.substr(0, span.start) + assetInfoElement + stored.substr(span.end);
+    // One buffer of the final size: asset texts may be megabytes.
+    std::string spliced;
+    spliced.reserve(stored.size() - (span.end - span.start) + assetInfoElement.size());
+    spliced.append(stored, 0, span.start).append(assetInfoElement).append(stored, span.end, std::string::npos);
+    return spliced;
 }
 
 bool AssetInfoCommand::onExecute(ClientReportResponse* reply, data::RemoteCommand::Response* command) {
@@ -83,12 +87,15 @@ bool AssetInfoCommand::onExecute(ClientReportResponse* reply, data::RemoteComman
     });
     if (VoSucceeded(status) && !stored.empty() && !SameAssets(info.AssetInfo.value, command->AssetInfo.value)) {
         status = RunMonitorSteps([&] {
-            info.AssetInfo = command->AssetInfo;
-            info.AssetInfo.isSet = true;
-            const std::string whole = info.ToXMLString(true);
-            if (whole.empty()) VO_FAIL("Cannot create data xml.");
             const std::string element = WithoutTrailingNewline(command->AssetInfo.value.ToXMLString(false));
-            VO_CHECK(control->writeAdjustmentData(SpliceAssetInfo(stored, element, whole)));
+            // The whole document is printed only for a stored one without an AssetInfo element.
+            VO_CHECK(control->writeAdjustmentData(SpliceAssetInfo(stored, element, [&] {
+                info.AssetInfo = command->AssetInfo;
+                info.AssetInfo.isSet = true;
+                std::string whole = info.ToXMLString(true);
+                if (whole.empty()) VO_FAIL("Cannot create data xml.");
+                return whole;
+            })));
             Poco::NotificationCenter& center = Poco::NotificationCenter::defaultCenter();
             center.postNotification(new MonitorInfoXMLChangeNotification(serial, product));
             center.postNotification(

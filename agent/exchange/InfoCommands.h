@@ -2,6 +2,7 @@
 // The remote commands that inform rather than adjust: the asset information kept in the
 // monitor's information document, the upload of the monitor information, and the monitor's
 // self-calibration status.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,10 +56,10 @@ XmlElementSpan FindXmlElement(const std::string& text, const std::string& name);
 
 // The stored document with the AssetInfo element (from "<AssetInfo" to the end of the first
 // "</AssetInfo>" after it, else of the first "/>") replaced by the printed element, or the whole
-// printed document when the stored one has no AssetInfo. Throws VoErrorException (kVoFailure)
-// when the element is not terminated.
+// printed document (asked of wholeDocument only then) when the stored one has no AssetInfo.
+// Throws VoErrorException (kVoFailure) when the element is not terminated.
 std::string SpliceAssetInfo(const std::string& stored, const std::string& assetInfoElement,
-                            const std::string& wholeDocument);
+                            const std::function<std::string()>& wholeDocument);
 
 // The record's monitor as the log lines name it (the one MonitorName of base/LogLine.h).
 using lx::orvane::MonitorName;

@@ -142,10 +142,13 @@ bool MonitorInfoTask::run() {
             detail.value ? ClientReportRequest::kDetailMonitorInfo : ClientReportRequest::kSimpleMonitorInfo;
         ClientReportRequest request(type, serial.value, product.value, host);
         if (!VoSucceeded(request.collectMonitorData())) throw Poco::Exception("Cannot get monitor info.");
-        const ReceivedReply body = Exchange(request);
-        RequireCommand(body, "ClientReport");
         ClientReportResponse reply;
-        reply.parse(body.document);
+        {
+            // The parsed body goes once its records are read: a command set runs on the records.
+            const ReceivedReply body = Exchange(request);
+            RequireCommand(body, "ClientReport");
+            reply.parse(body.document);
+        }
         const int32_t replyType = reply.ReplyType.value;
         if (reply.hasCommands() && (replyType == ClientReportResponse::kTypeCommandSetA ||
                                     replyType == ClientReportResponse::kTypeCommandSetB))

@@ -1,5 +1,6 @@
-// Printers the print system knows, from libcups.
+// Printers the print system knows, from libcups, opened on first use.
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include "Detail.h"
 #include "pobra.h"
@@ -10,6 +11,28 @@ void* MakePrinterSnapshot(std::vector<PobraPrinterEntry> entries);
 
 namespace {
 constexpr unsigned long kDiscovered = 0x1000000;  // a temporary queue found on the network
+
+// The three calls of libcups a snapshot makes. The library stays open once opened; without it
+// (or without one of the calls) every snapshot lists no printer.
+struct Cups {
+    decltype(&cupsGetDests2) getDests2 = nullptr;
+    decltype(&cupsGetNamedDest) getNamedDest = nullptr;
+    decltype(&cupsFreeDests) freeDests = nullptr;
+    bool usable() const { return getDests2 && getNamedDest && freeDests; }
+};
+
+const Cups& OpenCups() {
+    static const Cups cups = [] {
+        Cups c;
+        void* library = dlopen("libcups.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (!library) return c;
+        c.getDests2 = reinterpret_cast<decltype(&cupsGetDests2)>(dlsym(library, "cupsGetDests2"));
+        c.getNamedDest = reinterpret_cast<decltype(&cupsGetNamedDest)>(dlsym(library, "cupsGetNamedDest"));
+        c.freeDests = reinterpret_cast<decltype(&cupsFreeDests)>(dlsym(library, "cupsFreeDests"));
+        return c;
+    }();
+    return cups;
+}
 }
 
 std::vector<PobraPrinterEntry> BuildPrinterEntries(const std::vector<PrinterDest>& dests,
@@ -36,8 +59,9 @@ using namespace pobra::detail;
 extern "C" POBRA_API void* PobraCreatePrinterSnapshot(void) {
     return Guard<void*>(nullptr, [] {
         std::vector<PrinterDest> dests;
+        const Cups& cups = OpenCups();
         cups_dest_t* list = nullptr;
-        int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &list);
+        int count = cups.usable() ? cups.getDests2(CUPS_HTTP_DEFAULT, &list) : 0;
         for (int i = 0; i < count && list; ++i) {
             PrinterDest d;
             d.name = list[i].name ? list[i].name : "";
@@ -47,12 +71,12 @@ extern "C" POBRA_API void* PobraCreatePrinterSnapshot(void) {
                     d.options[list[i].options[k].name] = list[i].options[k].value;
             dests.push_back(std::move(d));
         }
-        if (list) cupsFreeDests(count, list);
+        if (list) cups.freeDests(count, list);
         std::optional<std::string> defaultName;
         if (!dests.empty())
-            if (cups_dest_t* def = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr)) {
+            if (cups_dest_t* def = cups.getNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr)) {
                 if (def->name) defaultName = def->name;
-                cupsFreeDests(1, def);
+                cups.freeDests(1, def);
             }
         return MakePrinterSnapshot(BuildPrinterEntries(dests, defaultName));
     });
