@@ -131,7 +131,7 @@ int MonitorControl::getMonitorParameter(lx::MonitorParameter& parameter, unsigne
 
         double gains[3] = {0, 0, 0}, emulation[9] = {};
         VO_CHECK(getGain(&gains[0], &gains[1], &gains[2], emulation));
-        if (getTypeName() == "SelfCalibrationG5") {
+        if (isSelfCalibrationG5()) {
             // The largest gain becomes 1; its excess moves into the contrast.
             const double t = std::max({gains[0], gains[1], gains[2]});
             if (!(std::fabs(t - 1.0) < 0.000001) && t > 0) {

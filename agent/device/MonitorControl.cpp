@@ -71,6 +71,8 @@ bool IsKVFlatModel(const std::string& product) {
 
 bool IsG5Product(const std::string& product) { return product == "PX3301" || product == "PX3303"; }
 
+bool IsUnsupportSelfProduct(const std::string& product) { return product == "PX3302"; }
+
 Poco::SharedPtr<MonitorControl> MonitorControl::create(const std::string& serial, const std::string& product) {
     const char* s = serial.c_str();
     const char* p = product.c_str();
@@ -84,7 +86,7 @@ Poco::SharedPtr<MonitorControl> MonitorControl::create(const std::string& serial
         if (VoCtrlSupportedMode(s, p) != 0) return new MonitorControlSelfCorrectionG5PlusFlat(serial, product);
         return new MonitorControlSelfCorrectionG5Plus(serial, product);
     }
-    if (product == "PX3302") return new MonitorControlUnsupportSelf(serial, product);
+    if (IsUnsupportSelfProduct(product)) return new MonitorControlUnsupportSelf(serial, product);
     if (IsKVFlatModel(product)) return new MonitorControlKVFlat(serial, product);
     return {};
 }
@@ -94,6 +96,8 @@ bool MonitorControl::isSelfCalibrationType() const {
 }
 
 bool MonitorControl::isV5() const { return getTypeName() == "SelfCalibrationSelfV5"; }
+
+bool MonitorControl::isSelfCalibrationG5() const { return getTypeName() == "SelfCalibrationG5"; }
 
 bool MonitorControl::isSelfCorrection() const {
     return getTypeName().find("SelfCorrection") != std::string::npos;

@@ -76,6 +76,8 @@ public:
     bool isSelfCalibrationType() const;
     // The V5 self-calibration class: the type name is "SelfCalibrationSelfV5".
     bool isV5() const;
+    // The single-slot G5 self-calibration class: the type name is "SelfCalibrationG5".
+    bool isSelfCalibrationG5() const;
     // A self-correction class: the type name contains "SelfCorrection".
     bool isSelfCorrection() const;
     // The monitor numbers its colour modes itself (the mode interface).
@@ -176,6 +178,10 @@ private:
 bool IsKVFlatModel(const std::string& product);
 // Whether the product is one of the two G5 products, PX3301 and PX3303 (exact, case-sensitive).
 bool IsG5Product(const std::string& product);
+// Whether the product is the PX3302, which has neither self-calibration nor self-correction
+// (exact, case-sensitive): it is given the class that refuses every self-calibration operation,
+// and the report round sends no monitor report for it.
+bool IsUnsupportSelfProduct(const std::string& product);
 
 // Puts a monitor back into the colour mode it had when the guard was made.
 class ColorModeRestorer {

@@ -116,7 +116,7 @@ int MonitorControl::getMonitorSettings(data::Monitor& monitor) {
         } else {
             monitor.KZQPriority = lx::OptionalUnsigned(0, false);
         }
-        if (VoCtrlSupportedRangeExtension(s, p) != 0 && getTypeName() != "SelfCalibrationG5") {
+        if (VoCtrlSupportedRangeExtension(s, p) != 0 && !isSelfCalibrationG5()) {
             int value = 0;
             VO_CHECK(VoCtrlGetRangeExtension(s, p, &value));
             fill(monitor.RangeExtension, value, 5);

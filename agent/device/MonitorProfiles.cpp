@@ -33,8 +33,6 @@ constexpr std::chrono::milliseconds kProfileSettleWait{1000};
 const char* const kSyncSignal = "SyncSignal";
 constexpr std::string_view kProfileExtension = ".icc";
 
-std::string Monitor(const std::string& serial, const std::string& product) { return product + "(" + serial + ")"; }
-
 std::string LowerAscii(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -337,7 +335,7 @@ int ApplyMonitorProfile(const std::string& serial, const std::string& product,
     } catch (...) {
         result = 1;
     }
-    const std::string monitor = Monitor(serial, product);
+    const std::string monitor = MonitorName(serial, product);
     if (result == 0)
         GetLogStream().information() << "<Profile> " << monitor << " Apply: " << path << std::endl;
     else if (result == 2)
@@ -355,7 +353,7 @@ int ApplyAndVerifyProfile(const std::string& serial, const std::string& product,
         const std::string current = ReadCurrentMonitorProfile(serial, product);
         if (current != path) {
             applied = lx::profile::ApplyICCProfileByMonitor(serial.c_str(), product.c_str(), path.c_str()) == 1;
-            GetLogStream().debug() << "<Profile> " << Monitor(serial, product) << " Another profile is applied"
+            GetLogStream().debug() << "<Profile> " << MonitorName(serial, product) << " Another profile is applied"
                                    << " (apply:" << path << ", current:" << current << ")" << std::endl;
         }
     }

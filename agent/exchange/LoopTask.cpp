@@ -21,11 +21,27 @@ private:
 
 }  // namespace
 
-LoopTask::LoopTask(const std::string& taskName) : TaskBase(taskName), monitorControlLock(new CriticalSectionImplWin) {
+LoopTask::LoopTask(const std::string& taskName) : TaskBase(taskName), monitorControlLock_(new CriticalSectionImplWin) {
     ExitRequested.store(false);
 }
 
-LoopTask::~LoopTask() { delete monitorControlLock; }
+LoopTask::~LoopTask() { delete monitorControlLock_; }
+
+bool LoopTask::startTick() {
+    std::lock_guard<std::mutex> gate(gate_);
+    if (!active_.isTrue()) return false;
+    busy_.store(true);
+    return true;
+}
+
+void LoopTask::endTick() { busy_.store(false); }
+
+void LoopTask::deactivate() {
+    std::lock_guard<std::mutex> gate(gate_);
+    active_.Set(false);
+}
+
+void LoopTask::activate() { active_.Set(true); }
 
 std::unique_ptr<LoopTask> MakeLoopTask(ScreenUpdates& screens) {
     std::lock_guard<std::mutex> guard(tickLock);

@@ -19,12 +19,25 @@ public:
     explicit LoopTask(const std::string& taskName);
     ~LoopTask() override;
 
-    // Taken by the loop around "if active, raise busy" and by pause around clearing active,
-    // so that pause, once it has seen busy fall, knows no tick is starting.
-    std::mutex gate;
-    SharedOptionalBool active{true, true};
-    std::atomic<bool> busy{false};
-    CriticalSectionImpl* monitorControlLock;
+    // The loop's start of a tick: false when the task is paused, else the task is marked busy
+    // until endTick. Start and deactivate take one gate, so that deactivate, once it has seen
+    // busy fall, knows no tick is starting.
+    bool startTick();
+    void endTick();
+    // A tick is in progress (between a startTick that answered true and its endTick).
+    bool busy() const { return busy_.load(); }
+    // Pause and resume: a deactivated task starts no tick.
+    void deactivate();
+    void activate();
+    // Held around the report round's monitor work; the host takes it to keep the agent away from
+    // the monitors.
+    CriticalSectionImpl& monitorControlLock() { return *monitorControlLock_; }
+
+private:
+    std::mutex gate_;
+    SharedOptionalBool active_{true, true};
+    std::atomic<bool> busy_{false};
+    CriticalSectionImpl* monitorControlLock_;
 };
 
 // The task that a new application runs: the main polling task, or, while a test tick is set, a

@@ -58,7 +58,7 @@ bool MainPollingTask::tick() {
             }
         }
         if (registered.value && connection.valid.value) {
-            CriticalSectionScope scope(*monitorControlLock);
+            CriticalSectionScope scope(monitorControlLock());
             clientReportTask.run();
             if (clientReportTask.status() == 1) registered.Set(false);
         }

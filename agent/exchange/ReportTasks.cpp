@@ -219,7 +219,7 @@ bool ClientReportTask::run() {
             const std::string name = MonitorName(serial, product);
             try {
                 Poco::SharedPtr<device::MonitorControl> control = device::MonitorControl::create(serial, product);
-                if (product == "PX3302") control = nullptr;
+                if (device::IsUnsupportSelfProduct(product)) control = nullptr;
                 GetLogStream().information() << "<MonitorInfo> " << name << " Session start." << std::endl;
                 if (control.isNull()) throw Poco::NullPointerException("No monitor control for this monitor.");
                 if (const std::optional<std::string> reason = UnreportableReason(*control, serial, product)) {

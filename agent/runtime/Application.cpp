@@ -122,13 +122,10 @@ void Application::pause() {
     ApplicationImpl* impl = Impl();
     if (!impl) return;
     LoopTask& task = *impl->pollingTask;
-    {
-        std::lock_guard<std::mutex> gate(task.gate);
-        task.active.Set(false);
-    }
+    task.deactivate();
     if (!impl->onLoopThread()) {
         AbortRunningClientSession();
-        while (task.busy.load()) std::this_thread::sleep_for(kPollStep);
+        while (task.busy()) std::this_thread::sleep_for(kPollStep);
     }
     GetLogStream().information() << "<Application> Pause." << std::endl;
 }
@@ -136,21 +133,21 @@ void Application::pause() {
 void Application::resume() {
     ApplicationImpl* impl = Impl();
     if (!impl) return;
-    impl->pollingTask->active.Set(true);
+    impl->pollingTask->activate();
     GetLogStream().information() << "<Application> Resume." << std::endl;
 }
 
 void Application::lockMonitorControl() {
     ApplicationImpl* impl = Impl();
     if (!impl) return;
-    impl->pollingTask->monitorControlLock->enter();
+    impl->pollingTask->monitorControlLock().enter();
     GetLogStream().debug() << "<Application> Lock monitor control." << std::endl;
 }
 
 bool Application::tryLockMonitorControl(unsigned int milliseconds) {
     ApplicationImpl* impl = Impl();
     if (!impl) return false;
-    CriticalSectionImpl& lock = *impl->pollingTask->monitorControlLock;
+    CriticalSectionImpl& lock = impl->pollingTask->monitorControlLock();
     bool locked = false;
     if (milliseconds < 100) {
         // Shorter than one step: a single attempt, without waiting.
@@ -169,7 +166,7 @@ bool Application::tryLockMonitorControl(unsigned int milliseconds) {
 void Application::unlockMonitorControl() {
     ApplicationImpl* impl = Impl();
     if (!impl) return;
-    impl->pollingTask->monitorControlLock->leave();
+    impl->pollingTask->monitorControlLock().leave();
     GetLogStream().debug() << "<Application> Unlock monitor control." << std::endl;
 }
 

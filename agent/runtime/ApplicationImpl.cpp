@@ -189,17 +189,13 @@ void ApplicationImpl::tick() {
         ExitRequested.store(false);
         return;
     }
-    {
-        std::lock_guard<std::mutex> gate(task.gate);
-        if (!task.active.isTrue()) return;
-        task.busy.store(true);
-    }
+    if (!task.startTick()) return;
     try {
         if (!task.run()) task.setFailed(true);
     } catch (...) {
         LogCurrentFailure("<Application> ", "<Application> Unknown exception in the tick.");
     }
-    task.busy.store(false);
+    task.endTick();
     if (ExitRequested.load()) {
         task.setFailed(true);
         ExitRequested.store(false);

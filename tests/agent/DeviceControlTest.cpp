@@ -164,16 +164,16 @@ TEST_F(DeviceControlTest, CapabilityQuestionsFollowTheClass) {
     struct Case {
         Preset preset;
         const char* product;
-        bool selfCalibration, selfCorrection, v5;
+        bool selfCalibration, selfCorrection, v5, g5;
     } cases[] = {
-        {Preset::SelfCalibrationV5, "PX3306", true, false, true},
-        {Preset::SelfCalibrationG5PlusFlat, "PX3304", true, false, false},
-        {Preset::SelfCalibrationG5, "PX3301", true, false, false},
-        {Preset::SelfCalibrationG5Plus, "PX3301", true, false, false},
-        {Preset::SelfCorrectionG5Plus, "PX3301", false, true, false},
-        {Preset::SelfCorrectionFlat, "PX3301", false, true, false},
-        {Preset::UnsupportSelf, "PX3302", false, false, false},
-        {Preset::KVFlatSingle, "KV1101", false, false, false},
+        {Preset::SelfCalibrationV5, "PX3306", true, false, true, false},
+        {Preset::SelfCalibrationG5PlusFlat, "PX3304", true, false, false, false},
+        {Preset::SelfCalibrationG5, "PX3301", true, false, false, true},
+        {Preset::SelfCalibrationG5Plus, "PX3301", true, false, false, false},
+        {Preset::SelfCorrectionG5Plus, "PX3301", false, true, false, false},
+        {Preset::SelfCorrectionFlat, "PX3301", false, true, false, false},
+        {Preset::UnsupportSelf, "PX3302", false, false, false, false},
+        {Preset::KVFlatSingle, "KV1101", false, false, false, false},
     };
     for (const Case& c : cases) {
         lxsim::World::reset();
@@ -184,19 +184,25 @@ TEST_F(DeviceControlTest, CapabilityQuestionsFollowTheClass) {
         EXPECT_EQ(control->isSelfCalibrationType(), c.selfCalibration);
         EXPECT_EQ(control->isSelfCorrection(), c.selfCorrection);
         EXPECT_EQ(control->isV5(), c.v5);
+        EXPECT_EQ(control->isSelfCalibrationG5(), c.g5);
     }
 }
 
-// The G5 products by name alone, whatever class the monitor has.
-TEST_F(DeviceControlTest, G5ProductsAreExactlyTwoNames) {
+// The G5 products and the product without self-calibration by name alone, whatever class the
+// monitor has.
+TEST_F(DeviceControlTest, ProductQuestionsAreExactNames) {
     const struct {
         const char* product;
-        bool g5;
+        bool g5, unsupportSelf;
     } cases[] = {
-        {"PX3301", true}, {"PX3303", true},   {"PX3302", false},  {"PX3306", false},
-        {"px3301", false}, {"PX3301 ", false}, {"PX33011", false}, {"", false},
+        {"PX3301", true, false},   {"PX3303", true, false},   {"PX3302", false, true},   {"PX3306", false, false},
+        {"px3301", false, false},  {"PX3301 ", false, false}, {"PX33011", false, false}, {"", false, false},
+        {"px3302", false, false},  {"PX3302 ", false, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(lx::orvane::device::IsG5Product(c.product), c.g5) << '"' << c.product << '"';
+    for (const auto& c : cases) {
+        EXPECT_EQ(lx::orvane::device::IsG5Product(c.product), c.g5) << '"' << c.product << '"';
+        EXPECT_EQ(lx::orvane::device::IsUnsupportSelfProduct(c.product), c.unsupportSelf) << '"' << c.product << '"';
+    }
 }
 
 TEST_F(DeviceControlTest, BaseOperationsAnswerNotSupported) {

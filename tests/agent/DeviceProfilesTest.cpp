@@ -256,6 +256,16 @@ TEST_F(MonitorProfiles, AModeNameWithControlCharactersMakesNoFileAndOneLine) {
     for (const std::string& line : lines) EXPECT_FALSE(line.starts_with("FORGED")) << line;
 }
 
+// The monitor's own name comes from the monitor: in the apply lines it cannot split the line.
+TEST_F(MonitorProfiles, ASerialWithALineBreakNamesTheMonitorOnOneApplyLine) {
+    const std::string serial = "1234\r\n[Error]\tFORGED";
+    AddOnScreen(lxsim::Preset::SelfCalibrationG5, serial, kProduct, 0);
+    EXPECT_EQ(ApplyMonitorProfile(serial, kProduct), 2);
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(CountLines(lines, "[Debug]\t<Profile> PX3301(1234[Error]?FORGED) No profile"), 1u) << LogText();
+    for (const std::string& line : lines) EXPECT_FALSE(line.starts_with("[Error]")) << line;
+}
+
 TEST_F(MonitorProfiles, NamesThatCannotBeFilesMakeNoneAnywhere) {
     for (const std::string name : {"../x", "a/b", "a\\b"}) {
         SCOPED_TRACE(name);
