@@ -137,6 +137,17 @@ TEST_F(RecordsTest, MonitorWritesItsDetailsWhateverTheirFlags) {
     EXPECT_FALSE(m.MonitorSerial.isSet);
 }
 
+// The "MonitorStore" element of the record's detailed form, printed; "<absent>" without one.
+std::string PrintedStore(const Monitor& m) {
+    XMLDocument doc;
+    XMLElement e = m.WriteXML(doc, false, true, false);
+    tinyxml2::XMLElement* store = Raw(e)->FirstChildElement("MonitorStore");
+    if (store == nullptr) return "<absent>";
+    tinyxml2::XMLPrinter printer;
+    store->Accept(&printer);
+    return printer.CStr();
+}
+
 TEST_F(RecordsTest, MonitorStoreIsWrittenAgainByTheMonitorInformationClass) {
     const std::string stored =
         "<MonitorInfo Version=\"2\" MinorVersion=\"2\"><UUID>u-1</UUID><MonitorConfiguration>"
@@ -172,13 +183,7 @@ TEST_F(RecordsTest, MonitorStoreIsWrittenAgainByTheMonitorInformationClass) {
         Monitor m;
         m.MonitorStore = c.text;
         m.ModelFlag = c.model;
-        XMLDocument doc;
-        XMLElement e = m.WriteXML(doc, false, true, false);
-        tinyxml2::XMLElement* store = Raw(e)->FirstChildElement("MonitorStore");
-        ASSERT_NE(store, nullptr);
-        tinyxml2::XMLPrinter printer;
-        store->Accept(&printer);
-        EXPECT_EQ(printer.CStr(), c.expected);
+        EXPECT_EQ(PrintedStore(m), c.expected);
     }
 }
 
@@ -216,14 +221,9 @@ TEST_F(RecordsTest, MonitorPrintsTheStoredDocumentItWasHanded) {
         m.MonitorStore = c.text;
         m.MonitorStoreDocument.Set(c.document);
         m.ModelFlag = c.model;
-        XMLDocument doc;
-        XMLElement e = m.WriteXML(doc, false, true, false);
-        tinyxml2::XMLElement* store = Raw(e)->FirstChildElement("MonitorStore");
-        ASSERT_NE(store, nullptr);
-        tinyxml2::XMLPrinter printer;
-        store->Accept(&printer);
-        EXPECT_EQ(printer.CStr(), printed(c.document, c.model));
-        EXPECT_EQ(std::string(printer.CStr()).find("from-text"), std::string::npos);
+        const std::string store = PrintedStore(m);
+        EXPECT_EQ(store, printed(c.document, c.model));
+        EXPECT_EQ(store.find("from-text"), std::string::npos);
     }
     // The reading the record falls back on gives what the device layer hands over.
     EXPECT_FALSE(lx::orvane::data::ReadMonitorStore("", false).has_value());
