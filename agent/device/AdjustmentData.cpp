@@ -215,16 +215,17 @@ int WriteAdjustmentDataFile(const std::string& serial, const std::string& produc
 
 // ---- The document of one monitor ----
 
-void MonitorControl::cacheMonitorInfo(const std::string& text) {
+std::optional<lx::MonitorInfo> MonitorControl::cacheMonitorInfo(const std::string& text) {
     const bool modelFlag = IsDataFlagModel(product.value);
-    lx::MonitorInfo info;
-    info.ModelFlag = modelFlag;
-    if (!text.empty()) {
-        lx::MonitorInfo parsed;
-        parsed.ModelFlag = modelFlag;
-        if (parsed.FromXMLString(text)) info = parsed;
+    std::optional<lx::MonitorInfo> document = data::ReadMonitorStore(text, modelFlag);
+    lx::MonitorInfo& cached = MonitorInfoCache()[{serial.value, product.value}];
+    if (document) {
+        cached = *document;
+    } else {
+        cached = lx::MonitorInfo();
+        cached.ModelFlag = modelFlag;
     }
-    MonitorInfoCache()[{serial.value, product.value}] = info;
+    return document;
 }
 
 int MonitorControl::ReadSingleBlock(std::vector<uint8_t>& block) {
@@ -275,7 +276,6 @@ int MonitorControl::readSingleBlockDocument(std::string& text) {
             return kVoFailure;
         }
     }
-    cacheMonitorInfo(text);
     return status;
 }
 
@@ -302,19 +302,30 @@ int MonitorControl::readMultiBlockDocument(std::string& text) {
     }
     const bool anyEmpty = std::any_of(blocks.begin(), blocks.end(), [](const std::string& b) { return b.empty(); });
     text = anyEmpty ? std::string() : MergeModeData(blocks, kModeDataBlocks);
-    cacheMonitorInfo(text);
     return 0;
 }
 
 int MonitorControl::readAdjustmentData(std::string& text) {
+    std::optional<lx::MonitorInfo> document;
+    return readAdjustmentData(text, document);
+}
+
+int MonitorControl::readAdjustmentData(std::string& text, std::optional<lx::MonitorInfo>& document) {
     text.clear();
+    document.reset();
     try {
-        if (!IsModeDataModel(product.value)) return readSingleBlockDocument(text);
-        const int status = readMultiBlockDocument(text);
-        if (status != 0) text.clear();
+        int status = 0;
+        if (!IsModeDataModel(product.value)) {
+            status = readSingleBlockDocument(text);
+        } else {
+            status = readMultiBlockDocument(text);
+            if (status != 0) text.clear();
+        }
+        if (VoSucceeded(status)) document = cacheMonitorInfo(text);
         return status;
     } catch (const std::exception&) {
         text.clear();
+        document.reset();
         return kVoFailure;
     }
 }

@@ -6,6 +6,7 @@
 // mode; on the others (the fine-contrast interface) it is the position of the mode's code in
 // the list that the library enumerates, asked afresh on every conversion.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,10 +110,13 @@ public:
 
     // ---- The monitor-information document kept in the monitor and in backup files ----
     int readAdjustmentData(std::string& text);
+    // The same, also giving the document read from the text (data::ReadMonitorStore), so that
+    // whoever prints it need not read the text again.
+    int readAdjustmentData(std::string& text, std::optional<lx::MonitorInfo>& document);
     int writeAdjustmentData(const std::string& text);
     // Stores the document (an empty MonitorInfo when the text is empty or no MonitorInfo) in
-    // MonitorInfoCache under this monitor.
-    void cacheMonitorInfo(const std::string& text);
+    // MonitorInfoCache under this monitor; gives the document as data::ReadMonitorStore reads it.
+    std::optional<lx::MonitorInfo> cacheMonitorInfo(const std::string& text);
 
     // ---- Picture adjustments; statuses, nothing thrown ----
     // The gains are the row sums of the middle colour matrix, the emulation matrix (9 values)

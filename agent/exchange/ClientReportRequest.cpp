@@ -1,5 +1,8 @@
 #include "exchange/ClientReportRequest.h"
 
+#include <optional>
+#include <utility>
+
 #include <Poco/Exception.h>
 #include <Poco/Format.h>
 
@@ -90,14 +93,13 @@ int ClientReportRequest::collectMonitorData() {
             monitor_.Height.Set(height);
             VO_CHECK(control->getInputPorts(monitor_));
             std::string stored;
-            VO_CHECK(control->readAdjustmentData(stored));
-            if (!stored.empty()) {
-                lx::XMLDocument check;
-                // An unusable stored document is cleared on the monitor; this report still
-                // carries what was read.
-                if (!check.Parse(stored)) control->writeAdjustmentData(std::string());
-            }
-            monitor_.MonitorStore.Set(stored);
+            std::optional<lx::MonitorInfo> document;
+            VO_CHECK(control->readAdjustmentData(stored, document));
+            // An unusable stored document is cleared on the monitor; this report still carries
+            // what was read.
+            if (!stored.empty() && !document) control->writeAdjustmentData(std::string());
+            monitor_.MonitorStore.Set(std::move(stored));
+            monitor_.MonitorStoreDocument.Set(std::move(document));
             VO_CHECK(control->getSelfCalibrationResults(monitor_.SelfCalibrationResult.value));
             monitor_.SelfCalibrationResult.isSet = true;
         }

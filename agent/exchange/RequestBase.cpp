@@ -1,5 +1,7 @@
 #include "exchange/RequestBase.h"
 
+#include <cstddef>
+
 #include <Poco/DateTime.h>
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/Exception.h>
@@ -20,17 +22,66 @@ RequestBase::RequestBase(std::string commandName) : commandName_(std::move(comma
 
 RequestBase::~RequestBase() = default;
 
+namespace {
+
+// The bytes a form value carries as they are: letters, digits and "-_.~#/:=?@".
+struct KeptBytes {
+    bool kept[256] = {};
+    KeptBytes() {
+        for (int c = 'a'; c <= 'z'; ++c) kept[c] = true;
+        for (int c = 'A'; c <= 'Z'; ++c) kept[c] = true;
+        for (int c = '0'; c <= '9'; ++c) kept[c] = true;
+        for (unsigned char c : std::string("-_.~#/:=?@")) kept[c] = true;
+    }
+};
+
+const KeptBytes& Kept() {
+    static const KeptBytes table;
+    return table;
+}
+
+// The length of the text once encoded.
+std::size_t EncodedLength(const std::string& text) {
+    const KeptBytes& table = Kept();
+    std::size_t length = 0;
+    for (unsigned char c : text) length += table.kept[c] ? 1 : 3;
+    return length;
+}
+
+void AppendFormValue(const std::string& text, std::string& out) {
+    static const char kHex[] = "0123456789ABCDEF";
+    const KeptBytes& table = Kept();
+    for (unsigned char c : text) {
+        if (table.kept[c]) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            const char escaped[3] = {'%', kHex[c >> 4], kHex[c & 0x0F]};
+            out.append(escaped, 3);
+        }
+    }
+}
+
+}  // namespace
+
 std::string EncodeFormValue(const std::string& text) {
     std::string encoded;
-    Poco::URI::encode(text, "&;+", encoded);
+    encoded.reserve(EncodedLength(text));
+    AppendFormValue(text, encoded);
     return encoded;
 }
 
 std::string RequestBase::createPostParameter() {
     const std::string xml = buildXML();
     if (xml.empty()) return std::string();
-    return Poco::format("%s=%s&%s=%s", std::string("Command"), commandName_.value, std::string("Param"),
-                        EncodeFormValue(xml));
+    static const std::string kCommand = "Command=";
+    static const std::string kParam = "&Param=";
+    const std::string& name = commandName_.value;
+    // One string of the final size: the document is encoded straight into it.
+    std::string body;
+    body.reserve(kCommand.size() + name.size() + kParam.size() + EncodedLength(xml));
+    body.append(kCommand).append(name).append(kParam);
+    AppendFormValue(xml, body);
+    return body;
 }
 
 Poco::SharedPtr<Poco::Net::HTTPRequest> RequestBase::createHTTPRequest(const Poco::URI& uri,

@@ -1,5 +1,7 @@
 #include "lx/orvane/data/Monitor.h"
 
+#include <optional>
+
 #include "lx/DataRules.h"
 #include "lx/MonitorInfo.h"
 
@@ -44,16 +46,13 @@ XMLElement Monitor::WriteXML(XMLNode parent, bool shortForm, bool deviceDetails,
         }
 
         XMLElement store = e.AddChild("MonitorStore");
-        if (!MonitorStore.value.empty()) {
-            XMLDocument stored;
-            if (stored.Parse(MonitorStore.value)) {
-                // Written again by the class, so defaults and layout are normalised; a document
-                // of another kind gives a default monitor information.
-                lx::MonitorInfo info;
-                info.ModelFlag = ModelFlag;
-                info.FromXML(stored.RootElement());
-                info.ToXML(store);
-            }
+        // Written again by the class, so defaults and layout are normalised.
+        const std::optional<lx::MonitorInfo> read =
+            MonitorStoreDocument.isSet ? std::nullopt : ReadMonitorStore(MonitorStore.value, ModelFlag);
+        const std::optional<lx::MonitorInfo>& document = MonitorStoreDocument.isSet ? MonitorStoreDocument.value : read;
+        if (document) {
+            document->ModelFlag = ModelFlag;
+            document->ToXML(store);
         }
 
         SelfCalibrationResult.value.ToXML(e);
@@ -61,6 +60,20 @@ XMLElement Monitor::WriteXML(XMLNode parent, bool shortForm, bool deviceDetails,
 
     RemoteCommand.ToXML(e);
     return e;
+}
+
+std::optional<lx::MonitorInfo> ReadMonitorStore(const std::string& text, bool modelFlag) {
+    if (text.empty()) return std::nullopt;
+    XMLDocument stored;
+    if (!stored.Parse(text)) return std::nullopt;
+    lx::MonitorInfo info;
+    info.ModelFlag = modelFlag;
+    // A document of another kind gives a default monitor information.
+    if (!info.FromXML(stored.RootElement())) {
+        info = lx::MonitorInfo();
+        info.ModelFlag = modelFlag;
+    }
+    return info;
 }
 
 }  // namespace lx::orvane::data

@@ -1,6 +1,7 @@
 // The monitor-information document in the monitor's store and in the backup files.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 
 #include <Poco/Crypto/Cipher.h>
@@ -9,6 +10,7 @@
 
 #include "DeviceFixture.h"
 #include "device/AdjustmentData.h"
+#include "device/ColorVocabulary.h"
 #include "device/MonitorControl.h"
 #include "device/VoErrorException.h"
 
@@ -398,6 +400,46 @@ TEST(DeviceModeDataTest, DigestIsSha256) {
     const auto& digest = sha.hash("abc");
     EXPECT_EQ(digest[0], 0xba);
     EXPECT_EQ(digest[31], 0xad);
+}
+
+TEST_F(DeviceAdjustmentDataTest, ReadGivesTheDocumentItCached) {
+    // Single-block and multi-block models; a document, another root, text that is not XML and an
+    // empty store. The document handed back is the cached one, or nothing where there is no XML.
+    struct Case {
+        const char* name;
+        bool multiBlock;
+        std::string text;
+        bool document;
+    } cases[] = {
+        {"single block, monitor information", false, Document(3, "Room 9"), true},
+        {"multi block, monitor information", true, Document(10, "Room 9"), true},
+        {"another root", false, "<Other><UUID>x</UUID></Other>", true},
+        {"not XML", false, "<MonitorInfo>", false},
+        {"empty store", false, "", false},
+    };
+    int monitors = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string serial = "R" + std::to_string(++monitors);
+        const std::string product = c.multiBlock ? "PX3306" : "KV1101";
+        Add(c.multiBlock ? Preset::SelfCalibrationV5 : Preset::KVFlatSingle, serial, product);
+        Poco::SharedPtr<MonitorControl> control = MonitorControl::create(serial, product);
+        ASSERT_FALSE(control.isNull());
+        ASSERT_EQ(control->writeAdjustmentData(c.text), 0);
+        MonitorInfoCache().clear();
+        std::string read;
+        std::optional<lx::MonitorInfo> document = lx::MonitorInfo();
+        EXPECT_EQ(control->readAdjustmentData(read, document), 0);
+        EXPECT_EQ(read, c.text);
+        const lx::MonitorInfo* cached = Cached(serial, product);
+        ASSERT_NE(cached, nullptr);
+        ASSERT_EQ(document.has_value(), c.document);
+        if (document) {
+            EXPECT_EQ(*document, *cached);
+            EXPECT_EQ(document->ModelFlag, IsDataFlagModel(product));
+            EXPECT_EQ(document->AssetInfo.value.Asset1.value, c.text.find("Room 9") != std::string::npos ? "Room 9" : "");
+        }
+    }
 }
 
 }  // namespace

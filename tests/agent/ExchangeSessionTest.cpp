@@ -9,6 +9,7 @@
 #include <Poco/Base64Encoder.h>
 #include <Poco/Exception.h>
 #include <Poco/Net/ServerSocket.h>
+#include <Poco/URI.h>
 
 #include "ExchangeFixture.h"
 #include "exchange/ClientSession.h"
@@ -83,6 +84,22 @@ TEST_F(ExchangeSession, EncodesTheDocumentWithOnlyTheSafeCharactersLeftAsTheyAre
         {"@", "@"}, {"aZ09-_.~", "aZ09-_.~"},
     };
     for (const Case& c : cases) EXPECT_EQ(lx::orvane::EncodeFormValue(c.in), c.out) << c.in;
+}
+
+TEST_F(ExchangeSession, EncodesEveryByteAsTheUriEncoderWithTheFormSeparatorsReserved) {
+    // The body's bytes stay those of Poco's URI encoder with "&;+" reserved, one byte at a time
+    // and over a document that holds every byte.
+    std::string all;
+    for (int c = 0; c < 256; ++c) {
+        const std::string one(1, static_cast<char>(c));
+        std::string expected;
+        Poco::URI::encode(one, "&;+", expected);
+        EXPECT_EQ(lx::orvane::EncodeFormValue(one), expected) << c;
+        all += one + "<a b=\"c\">" + one;
+    }
+    std::string expected;
+    Poco::URI::encode(all, "&;+", expected);
+    EXPECT_EQ(lx::orvane::EncodeFormValue(all), expected);
 }
 
 TEST_F(ExchangeSession, PostsToTheRootWhenTheUrlHasNoPath) {

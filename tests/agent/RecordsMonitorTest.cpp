@@ -3,6 +3,7 @@
 // golden file. Dates are checked under fixed POSIX TZ rules.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -136,6 +137,17 @@ TEST_F(RecordsTest, MonitorWritesItsDetailsWhateverTheirFlags) {
     EXPECT_FALSE(m.MonitorSerial.isSet);
 }
 
+// The "MonitorStore" element of the record's detailed form, printed; "<absent>" without one.
+std::string PrintedStore(const Monitor& m) {
+    XMLDocument doc;
+    XMLElement e = m.WriteXML(doc, false, true, false);
+    tinyxml2::XMLElement* store = Raw(e)->FirstChildElement("MonitorStore");
+    if (store == nullptr) return "<absent>";
+    tinyxml2::XMLPrinter printer;
+    store->Accept(&printer);
+    return printer.CStr();
+}
+
 TEST_F(RecordsTest, MonitorStoreIsWrittenAgainByTheMonitorInformationClass) {
     const std::string stored =
         "<MonitorInfo Version=\"2\" MinorVersion=\"2\"><UUID>u-1</UUID><MonitorConfiguration>"
@@ -171,14 +183,55 @@ TEST_F(RecordsTest, MonitorStoreIsWrittenAgainByTheMonitorInformationClass) {
         Monitor m;
         m.MonitorStore = c.text;
         m.ModelFlag = c.model;
-        XMLDocument doc;
-        XMLElement e = m.WriteXML(doc, false, true, false);
-        tinyxml2::XMLElement* store = Raw(e)->FirstChildElement("MonitorStore");
-        ASSERT_NE(store, nullptr);
-        tinyxml2::XMLPrinter printer;
-        store->Accept(&printer);
-        EXPECT_EQ(printer.CStr(), c.expected);
+        EXPECT_EQ(PrintedStore(m), c.expected);
     }
+}
+
+TEST_F(RecordsTest, MonitorPrintsTheStoredDocumentItWasHanded) {
+    // A record handed the document read from its text prints that document and reads no text:
+    // the text here says something else, or is not XML at all.
+    lx::MonitorInfo handed;
+    handed.UUID = std::string("handed");
+    handed.AssetInfo.value.Asset1 = std::string("Room 5");
+    handed.AssetInfo.isSet = true;
+    auto printed = [](const std::optional<lx::MonitorInfo>& document, bool model) {
+        XMLDocument doc;
+        XMLElement store = doc.AddRootElement("MonitorStore");
+        if (document) {
+            document->ModelFlag = model;
+            document->ToXML(store);
+        }
+        return Print(store);
+    };
+    const std::string other = "<MonitorInfo><UUID>from-text</UUID></MonitorInfo>";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<lx::MonitorInfo> document;
+        bool model;
+    } cases[] = {
+        {"another text", other, handed, false},
+        {"text that is not XML", "<MonitorInfo>", handed, false},
+        {"model flag reaches the handed document", other, handed, true},
+        {"nothing read from a text that is XML", other, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Monitor m;
+        m.MonitorStore = c.text;
+        m.MonitorStoreDocument.Set(c.document);
+        m.ModelFlag = c.model;
+        const std::string store = PrintedStore(m);
+        EXPECT_EQ(store, printed(c.document, c.model));
+        EXPECT_EQ(store.find("from-text"), std::string::npos);
+    }
+    // The reading the record falls back on gives what the device layer hands over.
+    EXPECT_FALSE(lx::orvane::data::ReadMonitorStore("", false).has_value());
+    EXPECT_FALSE(lx::orvane::data::ReadMonitorStore("<MonitorInfo>", false).has_value());
+    const std::optional<lx::MonitorInfo> read = lx::orvane::data::ReadMonitorStore(other, true);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->UUID.value, "from-text");
+    EXPECT_TRUE(read->ModelFlag);
 }
 
 TEST_F(RecordsTest, MonitorWithoutCommandResultsHasNoRemoteCommand) {

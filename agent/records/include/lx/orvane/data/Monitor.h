@@ -2,10 +2,12 @@
 // One monitor in a report to the management server. Filled by the code that builds the report;
 // never read from XML.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "lx/DataObject.h"
+#include "lx/MonitorInfo.h"
 #include "lx/orvane/data/RemoteCommand.h"
 #include "lx/orvane/data/SelfCalibrationResult.h"
 
@@ -44,8 +46,16 @@ public:
     std::vector<uint32_t> InputPorts;
     // The monitor-information document kept in the monitor's own store, as XML text.
     OptionalString MonitorStore;
+    // The document as read from that text by whoever filled the record (ReadMonitorStore), printed
+    // as it stands; when not set, the text is read when the record is written.
+    Optional<std::optional<lx::MonitorInfo>> MonitorStoreDocument;
     Optional<data::SelfCalibrationResult> SelfCalibrationResult;
     data::RemoteCommand RemoteCommand;
 };
+
+// The monitor-information document of a stored text as a report prints it: nothing when the text
+// is empty or not XML; the defaults when its root is not "MonitorInfo". The model flag is set on
+// the document.
+std::optional<lx::MonitorInfo> ReadMonitorStore(const std::string& text, bool modelFlag);
 
 }  // namespace lx::orvane::data
