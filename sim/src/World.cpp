@@ -1,6 +1,7 @@
 // The process-wide simulated world: monitors, screens, failure injection and the call journal.
 #include "World.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -9,6 +10,21 @@ namespace lxsim::detail {
 
 namespace {
 constexpr size_t kJournalLimit = 200000;  // oldest calls are dropped beyond this
+
+// How many calls the in-memory journal keeps: LX_SIM_JOURNAL when it is a number up to the
+// default limit (0 keeps none, for runs that only measure the agent), else the default.
+size_t JournalLimit() {
+    static const size_t limit = [] {
+        const char* text = std::getenv("LX_SIM_JOURNAL");
+        if (!text || !*text) return kJournalLimit;
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long value = std::strtoull(text, &end, 10);
+        if (errno != 0 || *end != '\0' || *text == '-' || value > kJournalLimit) return kJournalLimit;
+        return static_cast<size_t>(value);
+    }();
+    return limit;
+}
 
 void OpenTrace(State& s) {
     if (s.traceChecked) return;
@@ -35,8 +51,10 @@ void Record(const char* function, const char* serial, const char* product, const
                      call.args.c_str());
         std::fflush(s.trace);
     }
+    const size_t limit = JournalLimit();
+    if (limit == 0) return;
     s.journal.push_back(std::move(call));
-    if (s.journal.size() > kJournalLimit) s.journal.pop_front();
+    if (s.journal.size() > limit) s.journal.pop_front();
 }
 
 bool Injected(const char* function, const char* serial, int32_t* status) {
