@@ -14,6 +14,7 @@
 #include "TempDir.h"
 #include "lx/orvane/Application.h"
 #include "lxsim/Control.h"
+#include "base/AgentSettings.h"
 #include "exchange/LoopTask.h"
 
 namespace lxtest {
@@ -25,6 +26,9 @@ protected:
           lockDir_("LX_LOCK_DIR", root_.str()),
           colour_("LX_COLOR_DIRECTORY", (root_ / "icc").string()) {
         lxsim::World::reset();
+        // The settings are the process's: a test that makes no init must not find the paths an
+        // earlier test's init filled in (below that test's folder, gone by now).
+        lx::orvane::GetAgentSettings() = lx::orvane::AgentSettings{};
     }
 
     // A new Application whose loop runs tick (the default counts and goes on).

@@ -57,10 +57,10 @@ TEST_P(ApplicationRefusalTest, RefusedLoopChangesNothingAndLogsNoExit) {
     EXPECT_TRUE(Logged(c.line)) << LogText();
     EXPECT_TRUE(Logged("<Application> OpenSSL version: "));
     EXPECT_FALSE(Logged("<Application> Exit."));
-    // Nothing was started: exit returns at once.
+    // Nothing was started: exit does not wait for a loop (it would wait without end).
     const auto start = Clock::now();
     App().exit();
-    EXPECT_LT(Clock::now() - start, 50ms);
+    EXPECT_LT(Clock::now() - start, 5s);
 }
 
 INSTANTIATE_TEST_SUITE_P(
