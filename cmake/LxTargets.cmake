@@ -14,16 +14,17 @@ function(lx_warnings target)
 endfunction()
 
 if(LX_SANITIZE)
-  # -O1 (the later -O wins over the build type's -O2): the sanitized build compiles faster, and
-  # the checks are the same.
-  add_compile_options(-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -O1 -g1 (the later options win over the build type's -O2 -g): the sanitized build compiles
+  # faster, the checks are the same and its reports still name the file and line.
+  add_compile_options(-O1 -g1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(LX_TSAN)
   if(LX_SANITIZE)
     message(FATAL_ERROR "LX_TSAN and LX_SANITIZE cannot be combined")
   endif()
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # Compiled as the address-sanitized build is (see above).
+  add_compile_options(-O1 -g1 -fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
 
