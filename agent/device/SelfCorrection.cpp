@@ -4,34 +4,19 @@
 
 #include "device/CalibrationTargets.h"
 #include "device/SelfCalibrationCore.h"
+#include "device/ByteRecord.h"
 #include "device/VoErrorException.h"
 #include "voctl.h"
 
 namespace lx::orvane::device {
 
-namespace {
+int32_t SelfCorrectionTarget::enable() const { return GetAt<int32_t>(bytes, 0); }
+void SelfCorrectionTarget::setEnable(int32_t value) { PutAt(bytes, 0, value); }
+uint16_t SelfCorrectionTarget::id() const { return GetAt<uint16_t>(bytes, 4); }
+void SelfCorrectionTarget::setId(uint16_t value) { PutAt(bytes, 4, value); }
 
-template <class T>
-T Get(const std::array<uint8_t, 32>& bytes, size_t offset) {
-    T value{};
-    std::memcpy(&value, bytes.data() + offset, sizeof(T));
-    return value;
-}
-
-template <class T>
-void Put(std::array<uint8_t, 32>& bytes, size_t offset, const T& value) {
-    std::memcpy(bytes.data() + offset, &value, sizeof(T));
-}
-
-}  // namespace
-
-int32_t SelfCorrectionTarget::enable() const { return Get<int32_t>(bytes, 0); }
-void SelfCorrectionTarget::setEnable(int32_t value) { Put(bytes, 0, value); }
-uint16_t SelfCorrectionTarget::id() const { return Get<uint16_t>(bytes, 4); }
-void SelfCorrectionTarget::setId(uint16_t value) { Put(bytes, 4, value); }
-
-uint16_t SelfCorrectionResult::code() const { return Get<uint16_t>(bytes, 0); }
-double SelfCorrectionResult::value(int k) const { return Get<double>(bytes, 8 + 8 * static_cast<size_t>(k)); }
+uint16_t SelfCorrectionResult::code() const { return GetAt<uint16_t>(bytes, 0); }
+double SelfCorrectionResult::value(int k) const { return GetAt<double>(bytes, 8 + 8 * static_cast<size_t>(k)); }
 
 SelfCorrectionTarget ReadSelfCorrectionTarget(const MonitorControl& control) {
     SelfCorrectionTarget target;

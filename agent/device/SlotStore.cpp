@@ -8,44 +8,29 @@
 #include <Poco/LocalDateTime.h>
 
 #include "colour.h"
+#include "device/ByteRecord.h"
 #include "device/VoErrorException.h"
 #include "lx/Matrix.h"
 #include "voctl.h"
 
 namespace lx::orvane::device {
 
-namespace {
-
-template <class T, size_t N>
-T Get(const std::array<uint8_t, N>& bytes, size_t offset) {
-    T value{};
-    std::memcpy(&value, bytes.data() + offset, sizeof(T));
-    return value;
-}
-
-template <class T, size_t N>
-void Put(std::array<uint8_t, N>& bytes, size_t offset, const T& value) {
-    std::memcpy(bytes.data() + offset, &value, sizeof(T));
-}
-
-}  // namespace
-
 // ---- Records ----
 
-uint32_t TargetRecord::enable() const { return Get<uint32_t>(bytes, 0); }
-void TargetRecord::setEnable(uint32_t value) { Put(bytes, 0, value); }
-uint16_t TargetRecord::id() const { return Get<uint16_t>(bytes, 4); }
-void TargetRecord::setId(uint16_t value) { Put(bytes, 4, value); }
-double TargetRecord::luminance() const { return Get<double>(bytes, 8); }
-colour TargetRecord::white() const { return Get<colour>(bytes, 16); }
-int32_t TargetRecord::temperature() const { return Get<int32_t>(bytes, 160); }
+uint32_t TargetRecord::enable() const { return GetAt<uint32_t>(bytes, 0); }
+void TargetRecord::setEnable(uint32_t value) { PutAt(bytes, 0, value); }
+uint16_t TargetRecord::id() const { return GetAt<uint16_t>(bytes, 4); }
+void TargetRecord::setId(uint16_t value) { PutAt(bytes, 4, value); }
+double TargetRecord::luminance() const { return GetAt<double>(bytes, 8); }
+colour TargetRecord::white() const { return GetAt<colour>(bytes, 16); }
+int32_t TargetRecord::temperature() const { return GetAt<int32_t>(bytes, 160); }
 
-uint16_t ResultRecord::code() const { return Get<uint16_t>(bytes, 0); }
-void ResultRecord::setCode(uint16_t value) { Put(bytes, 0, value); }
-double ResultRecord::luminance() const { return Get<double>(bytes, 8); }
-colour ResultRecord::get(Colour which) const { return Get<colour>(bytes, static_cast<size_t>(which)); }
-void ResultRecord::set(Colour which, const colour& value) { Put(bytes, static_cast<size_t>(which), value); }
-int32_t ResultRecord::gammaIndex() const { return Get<int32_t>(bytes, 736); }
+uint16_t ResultRecord::code() const { return GetAt<uint16_t>(bytes, 0); }
+void ResultRecord::setCode(uint16_t value) { PutAt(bytes, 0, value); }
+double ResultRecord::luminance() const { return GetAt<double>(bytes, 8); }
+colour ResultRecord::get(Colour which) const { return GetAt<colour>(bytes, static_cast<size_t>(which)); }
+void ResultRecord::set(Colour which, const colour& value) { PutAt(bytes, static_cast<size_t>(which), value); }
+int32_t ResultRecord::gammaIndex() const { return GetAt<int32_t>(bytes, 736); }
 
 ResultRecord ResultRecord::none() {
     ResultRecord r;
@@ -199,12 +184,12 @@ void SlotStore::clearSchedule() const {
     if (interface_ == SlotInterface::FineContrast) {
         SelfCalibrationScheduleRecord record{};
         VO_CHECK(VoCtrlGetSelfCalibrationSchedule(serial(), product(), record.data()));
-        Put(record, 0, int32_t{0});
+        PutAt(record, 0, int32_t{0});
         VO_CHECK(VoCtrlSetSelfCalibrationSchedule(serial(), product(), record.data()));
     } else {
         SelfCalibrationScheduleV2Record record{};
         VO_CHECK(VoCtrlGetSelfCalibrationScheduleV2(serial(), product(), record.data()));
-        Put(record, 0, int32_t{0});
+        PutAt(record, 0, int32_t{0});
         VO_CHECK(VoCtrlSetSelfCalibrationScheduleV2(serial(), product(), record.data()));
     }
 }
