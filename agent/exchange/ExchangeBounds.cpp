@@ -26,7 +26,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kAbortRepeat{1};
 
 // The deadlines of the exchanges that run now. Never destroyed: its thread waits on it to the
-// end of the process.
+// end of the process. The thread sleeps until the earliest deadline it knew of when it last
+// looked (wakeAt_), so an exchange whose deadline comes no earlier does not wake it: exchanges
+// one after another, each with the same bound, cost no wake-up each, only a look once per bound.
 class Watcher {
 public:
     static Watcher& Get() {
@@ -41,7 +43,7 @@ public:
             started_ = true;
         }
         entries_.push_back(entry);
-        wake_.notify_one();
+        if (entry->due < wakeAt_) wake_.notify_one();
     }
 
     // After this returns the watcher no longer touches the entry or its session.
@@ -64,6 +66,7 @@ private:
                 }
                 next = std::min(next, entry->due);
             }
+            wakeAt_ = next;
             if (next == Clock::time_point::max()) {
                 wake_.wait(lock);
             } else {
@@ -84,6 +87,9 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::list<ExchangeDeadline::Entry*> entries_;
+    // Until when the thread sleeps; no later than the deadline of any entry. A removed entry
+    // leaves it as it is: the thread then wakes once for nothing and looks again.
+    Clock::time_point wakeAt_ = Clock::time_point::max();
     bool started_ = false;
 };
 
