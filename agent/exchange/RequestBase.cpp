@@ -48,15 +48,21 @@ std::size_t EncodedLength(const std::string& text) {
     return length;
 }
 
-void AppendFormValue(const std::string& text, std::string& out) {
+// Appends the encoded text, `length` bytes once encoded (EncodedLength), written in place.
+void AppendFormValue(const std::string& text, std::size_t length, std::string& out) {
     static const char kHex[] = "0123456789ABCDEF";
     const KeptBytes& table = Kept();
+    const std::size_t start = out.size();
+    out.resize(start + length);
+    char* to = &out[start];
     for (unsigned char c : text) {
         if (table.kept[c]) {
-            out.push_back(static_cast<char>(c));
+            *to++ = static_cast<char>(c);
         } else {
-            const char escaped[3] = {'%', kHex[c >> 4], kHex[c & 0x0F]};
-            out.append(escaped, 3);
+            to[0] = '%';
+            to[1] = kHex[c >> 4];
+            to[2] = kHex[c & 0x0F];
+            to += 3;
         }
     }
 }
@@ -65,8 +71,7 @@ void AppendFormValue(const std::string& text, std::string& out) {
 
 std::string EncodeFormValue(const std::string& text) {
     std::string encoded;
-    encoded.reserve(EncodedLength(text));
-    AppendFormValue(text, encoded);
+    AppendFormValue(text, EncodedLength(text), encoded);
     return encoded;
 }
 
@@ -77,10 +82,11 @@ std::string RequestBase::createPostParameter() {
     static const std::string kParam = "&Param=";
     const std::string& name = commandName_.value;
     // One string of the final size: the document is encoded straight into it.
+    const std::size_t encoded = EncodedLength(xml);
     std::string body;
-    body.reserve(kCommand.size() + name.size() + kParam.size() + EncodedLength(xml));
+    body.reserve(kCommand.size() + name.size() + kParam.size() + encoded);
     body.append(kCommand).append(name).append(kParam);
-    AppendFormValue(xml, body);
+    AppendFormValue(xml, encoded, body);
     return body;
 }
 

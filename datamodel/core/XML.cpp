@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace lx {
 
@@ -153,10 +154,24 @@ bool ForbiddenSequence(const std::string& text, std::size_t at, std::size_t leng
 
 }  // namespace
 
-std::string ReplaceNonXmlCharacters(const std::string& text) {
+namespace {
+
+// Where the first byte that needs a look stands: a control character XML forbids, or the lead
+// of a sequence above ASCII. Most printed text has none.
+std::size_t FirstByteToCheck(const std::string& text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x80 || (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')) return at;
+    }
+    return text.size();
+}
+
+// The text from `from` on, each forbidden character replaced, after the bytes before it.
+std::string ReplaceFrom(const std::string& text, std::size_t from) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
+    out.append(text, 0, from);
+    for (std::size_t at = from; at < text.size();) {
         const auto byte = static_cast<unsigned char>(text[at]);
         if (byte < 0x80) {
             const bool allowed = byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r';
@@ -177,6 +192,18 @@ std::string ReplaceNonXmlCharacters(const std::string& text) {
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string ReplaceNonXmlCharacters(const std::string& text) {
+    const std::size_t from = FirstByteToCheck(text);
+    return from == text.size() ? text : ReplaceFrom(text, from);
+}
+
+std::string ReplaceNonXmlCharacters(std::string&& text) {
+    const std::size_t from = FirstByteToCheck(text);
+    return from == text.size() ? std::move(text) : ReplaceFrom(text, from);
 }
 
 int32_t StringToInt(const std::string& text) { return ExtractInt(text.c_str()); }

@@ -216,10 +216,14 @@ TEST(XMLForbiddenCharacters, EachBecomesOneQuestionMark) {
         {"an overlong form", "\xC0\xBC\xE0\x80\xBC", "?????"},
         {"a cut sequence", "\xE2\x82", "??"},
         {"past U+10FFFF", "\xF4\x90\x80\x80", "????"},
+        {"plain text stays", "<a b=\"1\">text</a>", "<a b=\"1\">text</a>"},
+        {"a fault after a clean start", "clean start\x01 \xC3\xA9\xFF end", "clean start? \xC3\xA9? end"},
+        {"empty", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(lx::ReplaceNonXmlCharacters(c.in), c.out);
+        EXPECT_EQ(lx::ReplaceNonXmlCharacters(std::string(c.in)), c.out) << "the form that takes the text over";
     }
 }
 

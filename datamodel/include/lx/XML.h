@@ -28,6 +28,7 @@ uint32_t StringToUnsigned(const std::string& text);
 // and U+FFFF (one "?" per character), and every byte that begins no well-formed UTF-8 sequence
 // (one "?" per byte). Everything else is kept byte for byte, so a well-formed text is unchanged.
 std::string ReplaceNonXmlCharacters(const std::string& text);
+std::string ReplaceNonXmlCharacters(std::string&& text);  // the same, reusing the text when it is clean
 
 class XMLNode {
 public:
