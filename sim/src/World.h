@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -183,18 +184,31 @@ void NoteTargetWritten(Monitor& m, const SelfCalTarget& target);
 // Runs the delayed job when it is armed and due.
 void RunDueJob(Monitor& m);
 
-// Short argument text: values joined by ",".
-inline void AppendArg(std::ostringstream& out, const char* v) { out << '"' << (v ? v : "(null)") << '"'; }
+// Short argument text: values joined by ",", each as a stream writes it (integers and flags
+// written directly: a stream of its own per call would cost more than the call it records).
+inline void AppendArg(std::string& out, const char* v) {
+    out += '"';
+    out += v ? v : "(null)";
+    out += '"';
+}
 template <typename T>
-void AppendArg(std::ostringstream& out, const T& v) {
-    out << v;
+void AppendArg(std::string& out, const T& v) {
+    if constexpr (std::is_same_v<T, bool>) {
+        out += v ? '1' : '0';
+    } else if constexpr (std::is_integral_v<T> && sizeof(T) > 1) {
+        out += std::to_string(v);
+    } else {
+        std::ostringstream text;
+        text << v;
+        out += text.str();
+    }
 }
 template <typename... T>
 std::string Args(const T&... values) {
-    std::ostringstream out;
+    std::string out;
     bool first = true;
-    ((out << (first ? "" : ","), AppendArg(out, values), first = false), ...);
-    return out.str();
+    ((out += (first ? "" : ","), AppendArg(out, values), first = false), ...);
+    return out;
 }
 
 // A list of values as one argument, joined by " ".
