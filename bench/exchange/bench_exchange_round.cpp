@@ -1,4 +1,4 @@
-// bench_exchange_round [repetitions] [gap-ms]: the wall and CPU time of one report round (the PC
+// bench_exchange_round [repetitions] [gap-ms] [case]: the wall and CPU time of one report round (the PC
 // report and one report per monitor) against the local server on 127.0.0.1, beside two baselines
 // posting the same requests in the same run:
 //   - simple rounds at 8 and 128 simulated monitors, over HTTP and HTTPS;
@@ -25,7 +25,8 @@
 // over the repetitions (at least 3, 5 by default) and the ratios of the agent to each baseline
 // (of the minima / of the medians); a target is met by the ratio of the medians. curl's start-up
 // (t10 - 10 rounds) is printed for reference; it is small beside ten large rounds, so noise
-// can make it look negative there.
+// can make it look negative there. A case name as the third argument runs that case alone (to
+// profile one).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -544,7 +545,9 @@ int main(int argc, char** argv) {
         {"detailed-8-http", 8, false, true, 1.5, 0},    {"detailed-32-http", 32, false, true, 0, 0},
     };
     int status = 0;
+    const std::string only = argc > 3 ? argv[3] : "";
     for (const Case& c : cases) {
+        if (!only.empty() && only != c.name) continue;
         Figures f;
         if (!Measure(root, c, repetitions, gap, f)) {
             status = 1;
