@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -158,12 +159,31 @@ namespace {
 
 // Where the first byte that needs a look stands: a control character XML forbids, or the lead
 // of a sequence above ASCII. Most printed text has none.
+bool NeedsCheck(unsigned char byte) {
+    return byte >= 0x80 || (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r');
+}
+
 std::size_t FirstByteToCheck(const std::string& text) {
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte >= 0x80 || (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')) return at;
+    // Eight bytes at a time while none is below 0x20 or at 0x80 and above; a word with such a
+    // byte (a line break of the printer, say) is looked at byte by byte.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::size_t at = 0;
+    while (at + 8 <= size) {
+        std::uint64_t word;
+        std::memcpy(&word, data + at, 8);
+        const std::uint64_t belowSpace = (word - 0x20 * kOnes) & ~word & kHigh;
+        if (((word & kHigh) | belowSpace) == 0) {
+            at += 8;
+            continue;
+        }
+        for (const std::size_t end = at + 8; at < end; ++at)
+            if (NeedsCheck(static_cast<unsigned char>(data[at]))) return at;
     }
-    return text.size();
+    for (; at < size; ++at)
+        if (NeedsCheck(static_cast<unsigned char>(data[at]))) return at;
+    return size;
 }
 
 // The text from `from` on, each forbidden character replaced, after the bytes before it.

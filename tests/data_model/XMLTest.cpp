@@ -227,6 +227,30 @@ TEST(XMLForbiddenCharacters, EachBecomesOneQuestionMark) {
     }
 }
 
+TEST(XMLForbiddenCharacters, FoundAtEveryPlaceOfALongText) {
+    // Long texts are scanned several bytes at a time: a fault at any place, and a character of
+    // two bytes across any place, are still found.
+    const std::string clean(40, 'x');
+    for (std::size_t at = 0; at < clean.size(); ++at) {
+        SCOPED_TRACE(at);
+        std::string faulty = clean, expected = clean;
+        faulty[at] = '\x1B';
+        expected[at] = '?';
+        EXPECT_EQ(lx::ReplaceNonXmlCharacters(faulty), expected);
+        std::string accented = clean;
+        accented.insert(at, "\xC3\xA9");
+        EXPECT_EQ(lx::ReplaceNonXmlCharacters(accented), accented);
+        std::string cut = clean;
+        cut.insert(at, "\xC3");
+        std::string cutExpected = clean;
+        cutExpected.insert(at, "?");
+        EXPECT_EQ(lx::ReplaceNonXmlCharacters(cut), cutExpected);
+        std::string lines = clean;
+        lines[at] = at % 2 ? '\n' : '\t';
+        EXPECT_EQ(lx::ReplaceNonXmlCharacters(lines), lines);
+    }
+}
+
 TEST(XMLPrint, TextsFromOutsidePrintAsADocumentThatParses) {
     lx::XMLDocument doc;
     lx::XMLElement root = doc.AddRootElement("Root");
