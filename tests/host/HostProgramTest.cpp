@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "HostProgram.h"
 #include "TempDir.h"
 #include "Uevents.h"
@@ -37,7 +38,7 @@ protected:
         timing.displayDelayMs = 100;
         timing.deviceDelayMs = 20;
         result_ = std::async(std::launch::async, [this, timing] { return lx::host::HostMain(app_, timing); });
-        const auto end = std::chrono::steady_clock::now() + 5s;
+        const auto end = std::chrono::steady_clock::now() + lxtest::kHangGuard;
         while (!platform::IsWindow(lx::host::HostWindow()) && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(5ms);
         }
@@ -115,7 +116,7 @@ TEST_F(HostProgramTest, UeventsOfTheTableSearchOrReadTheScreensAsTheyShould) {
         const int searches = Calls("VoCtrlFind"), screens = Calls("MiFindScreens");
         lx::platform::PostUevent(lx::platform::ParseUevent(c.message));
         // Past the 20 ms device delay and the 100 ms display delay.
-        const auto end = std::chrono::steady_clock::now() + 2s;
+        const auto end = std::chrono::steady_clock::now() + lxtest::kHangGuard;
         while ((Calls("VoCtrlFind") - searches < c.searches || Calls("MiFindScreens") - screens < c.screenReads) &&
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(10ms);

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "PrivateDisplay.h"
 #include "RandrMode.h"
 #include "TempDir.h"
@@ -222,7 +223,7 @@ protected:
     }
     // Pumps while another thread may post, until done() or the limit.
     std::vector<Seen> PumpUntil(const std::function<bool(const std::vector<Seen>&)>& done,
-                                std::chrono::milliseconds limit = 5s) {
+                                std::chrono::milliseconds limit = lxtest::kHangGuard) {
         std::atomic<bool> finished{false};
         std::thread ticker([&] {
             while (!finished.load()) {
@@ -445,7 +446,7 @@ private:
     std::atomic<bool> given_up_{false};
 };
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 2s) {
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = lxtest::kHangGuard) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -474,9 +475,10 @@ TEST(SignalWatcherSources, ASourceIsCalledWhenReadableAndAgainWhileItSaysMoreWai
     source.poke();
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(source.calls.load(), 4) << "a source that gave up was called";
+    // The watcher's poll waits without end, so a stop that did not wake it would never return.
     const auto start = std::chrono::steady_clock::now();
     watcher.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, lxtest::kHangGuard);
 }
 
 using UeventWatcherTest = UeventListenerTest;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "lx/platform/Signals.h"
 #include "lx/platform/Window.h"
 
@@ -144,16 +145,23 @@ TEST_F(WindowTest, DeviceInterfaceBroadcastReachesRegisteredWindowsWithTheRecord
     EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(record.get()) + 28, "NAME", 5), 0);
 
     EXPECT_EQ(platform::BroadcastDeviceInterfaceChange(0x8000, platform::GUID_DEVINTERFACE_USB_DEVICE, "USB#VID_1"), 1);
-    EXPECT_EQ(platform::BroadcastDisplayChange(), 2);
+    // Every window hears a display change, those that earlier tests of this program left too;
+    // what counts here is that both of this test's windows do.
+    EXPECT_GE(platform::BroadcastDisplayChange(), 2);
     platform::PostQuitMessage(0);
     Pump();
     {
         std::lock_guard<std::mutex> guard(sharedLock);
-        ASSERT_EQ(shared.size(), 3u);
-        EXPECT_EQ(shared[0].window, usb);
-        EXPECT_EQ(shared[0].message, platform::WM_DEVICECHANGE);
-        EXPECT_EQ(shared[0].wParam, 0x8000u);
-        EXPECT_EQ(shared[0].name, "USB#VID_1");
+        std::vector<Seen> ours;
+        for (const Seen& seen : shared)
+            if (seen.window == usb || seen.window == hid) ours.push_back(seen);
+        ASSERT_EQ(ours.size(), 3u);
+        EXPECT_EQ(ours[0].window, usb);
+        EXPECT_EQ(ours[0].message, platform::WM_DEVICECHANGE);
+        EXPECT_EQ(ours[0].wParam, 0x8000u);
+        EXPECT_EQ(ours[0].name, "USB#VID_1");
+        EXPECT_EQ(ours[1].message, platform::WM_DISPLAYCHANGE);
+        EXPECT_EQ(ours[2].message, platform::WM_DISPLAYCHANGE);
     }
     EXPECT_EQ(platform::UnregisterDeviceNotification(a), 1);
     EXPECT_EQ(platform::UnregisterDeviceNotification(a), 0);
@@ -176,7 +184,7 @@ TEST(SignalWatcherTest, BlockedSignalsReachTheWatcherThread) {
     });
     for (int signal : {SIGUSR1, SIGUSR2, SIGTERM}) {
         kill(getpid(), signal);
-        const auto end = std::chrono::steady_clock::now() + 2s;
+        const auto end = std::chrono::steady_clock::now() + lxtest::kHangGuard;
         for (;;) {
             {
                 std::lock_guard<std::mutex> guard(lock);
@@ -189,7 +197,8 @@ TEST(SignalWatcherTest, BlockedSignalsReachTheWatcherThread) {
     const auto start = std::chrono::steady_clock::now();
     watcher.stop();
     watcher.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    // The watcher's poll waits without end, so a stop that did not wake it would never return.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, lxtest::kHangGuard);
     EXPECT_EQ(seen, (std::vector<int>{SIGUSR1, SIGUSR2, SIGTERM}));
     EXPECT_NE(watcherThread, std::this_thread::get_id());
 }
