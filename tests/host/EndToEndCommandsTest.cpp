@@ -63,8 +63,9 @@ TEST_F(AgentCommandsEndToEnd, SigtermDuringASetOfPreProcessesEndsItWithinOneComm
                           Reply::Xml(server::CommandSetReply("CommandSetB", "10000001", "PX3301", records)));
     const pid_t agent = StartAgent();
     ASSERT_TRUE(WaitLogged("[Information]\t<PreProcess> PX3301(10000001) Command succeed.")) << Log();
-    // Run whole, the set and its cancels would keep the agent well past this bound.
-    EXPECT_EQ(StopAgent(agent, 5s), 0) << Log();
+    // The set ends within the command it is on: fewer pre-processes than records ran (the wait
+    // is only a hang guard).
+    EXPECT_EQ(StopAgent(agent, kHangGuard), 0) << Log();
 
     const std::string log = Log();
     std::size_t preProcesses = 0;

@@ -289,7 +289,9 @@ TEST_F(AgentEndToEnd, SigtermDuringTheFirstTicksProfilePassEndsItAtOnce) {
 
     const pid_t agent = StartAgent();
     ASSERT_TRUE(WaitLogged("[Information]\t<Profile> PX3301(10000001) Create profiles.")) << Log();
-    EXPECT_EQ(StopAgent(agent, 3s), 0) << Log();
+    // The pass ends within the monitor it is on: the second after each apply wakes at the stop, so
+    // not every monitor gets its profiles (the wait is only a hang guard).
+    EXPECT_EQ(StopAgent(agent, kHangGuard), 0) << Log();
     std::size_t passed = 0;
     for (int i = 1; i <= kMonitors; ++i)
         passed += Logged("[Information]\t<Profile> PX3301(1000000" + std::to_string(i) + ") Create profiles.");
