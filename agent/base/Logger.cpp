@@ -3,6 +3,10 @@
 // behind the switch under its mutex. The switch also swallows what a channel throws (a log file
 // that cannot be opened, a full disk): an exception passing through the std::ostream of a log
 // stream would set its badbit and silence every later line of that stream.
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <typeinfo>
@@ -10,12 +14,11 @@
 #include <Poco/AsyncChannel.h>
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>
-#include <Poco/ConsoleChannel.h>
 #include <Poco/Exception.h>
 #include <Poco/FileChannel.h>
 #include <Poco/FormattingChannel.h>
 #include <Poco/Logger.h>
-#include <Poco/PatternFormatter.h>
+#include <Poco/Formatter.h>
 #include <Poco/SplitterChannel.h>
 
 #include "lx/orvane/Logger.h"
@@ -152,6 +155,57 @@ private:
     bool opened_ = false;
 };
 
+// The line format of the log through FormatLogLine.
+class LineFormatter : public Poco::Formatter {
+public:
+    void format(const Poco::Message& message, std::string& text) override { FormatLogLine(message, text); }
+};
+
+// The console: each line with its line end in one write to standard error, so lines of several
+// processes on one console do not mix.
+class ConsoleLineChannel : public Poco::Channel {
+public:
+    void log(const Poco::Message& message) override {
+        std::string line;
+        line.reserve(message.getText().size() + 1);
+        line.append(message.getText()).push_back('\n');
+        for (std::size_t done = 0; done < line.size();) {
+            const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;  // a console that is gone takes nothing, and costs the log nothing
+            done += static_cast<std::size_t>(n);
+        }
+    }
+};
+
+// The zone's offset from UTC in seconds, as the C library gives it: the standard offset and an
+// hour when daylight saving time is in force now.
+int LocalOffsetSeconds() {
+    tzset();
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    const bool summer = localtime_r(&now, &parts) && parts.tm_isdst == 1;
+    return static_cast<int>(-timezone) + (summer ? 3600 : 0);
+}
+
+void AppendDigits(std::string& out, int value, int width) {
+    char digits[12];
+    int at = sizeof digits;
+    do {
+        digits[--at] = static_cast<char>('0' + value % 10);
+        value /= 10;
+        --width;
+    } while (value > 0 || width > 0);
+    out.append(digits + at, sizeof digits - static_cast<std::size_t>(at));
+}
+
+const char* PriorityName(Poco::Message::Priority priority) {
+    static const char* const kNames[] = {"",       "Fatal",       "Critical", "Error", "Warning",
+                                         "Notice", "Information", "Debug",    "Trace"};
+    const int index = static_cast<int>(priority);
+    return index >= 1 && index <= 8 ? kNames[index] : "";
+}
+
 // Per-thread streams. A stream used after its thread's storage went away (a static destructor
 // that logs during process exit) falls back to one shared stream that lives to the end.
 thread_local bool tornDown = false;
@@ -172,7 +226,7 @@ Poco::LogStream& FallbackStream() {
 void SetupLogger(const std::string& logFile, bool async, bool console) {
     Poco::AutoPtr<Poco::SplitterChannel> splitter(new Poco::SplitterChannel);
     if (console) {
-        splitter->addChannel(MaybeAsync(new Poco::ConsoleChannel, async));
+        splitter->addChannel(MaybeAsync(new ConsoleLineChannel, async));
     }
     if (!logFile.empty()) {
         Poco::AutoPtr<Poco::FileChannel> file(new SharedFileChannel(logFile));
@@ -183,8 +237,7 @@ void SetupLogger(const std::string& logFile, bool async, bool console) {
         file->setProperty("compress", "false");
         splitter->addChannel(MaybeAsync(file, async));
     }
-    Poco::AutoPtr<Poco::PatternFormatter> formatter(new Poco::PatternFormatter("%Y-%m-%d %H:%M:%S.%i%Z\t[%p]\t%t"));
-    formatter->setProperty("times", "local");
+    Poco::AutoPtr<Poco::Formatter> formatter(new LineFormatter);
     Poco::AutoPtr<Poco::Channel> tree(new Poco::FormattingChannel(formatter, splitter));
     Switch().swap(tree);
     Poco::Logger::root().setLevel(Poco::Message::PRIO_INFORMATION);
@@ -205,6 +258,51 @@ void SetLogLevel(const std::string& level) {
 }
 
 void ReleaseLogger() { Switch().swap(Poco::AutoPtr<Poco::Channel>()); }
+
+void FormatLogLine(const Poco::Message& message, std::string& line) {
+    // The offset of the second last looked up; lines are written under the switch's lock, but a
+    // caller of its own may format from any thread.
+    static std::mutex zoneLock;
+    static long long zoneSecond = -1;
+    static int zoneOffset = 0;
+    const long long micro = message.getTime().epochMicroseconds();
+    int offset;
+    {
+        std::lock_guard<std::mutex> lock(zoneLock);
+        if (micro / 1000000 != zoneSecond) {
+            zoneSecond = micro / 1000000;
+            zoneOffset = LocalOffsetSeconds();
+        }
+        offset = zoneOffset;
+    }
+    const long long local = micro + static_cast<long long>(offset) * 1000000;
+    const std::time_t seconds = static_cast<std::time_t>(local / 1000000);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    const std::string& text = message.getText();
+    line.reserve(line.size() + 44 + text.size());
+    AppendDigits(line, parts.tm_year + 1900, 4);
+    line += '-';
+    AppendDigits(line, parts.tm_mon + 1, 2);
+    line += '-';
+    AppendDigits(line, parts.tm_mday, 2);
+    line += ' ';
+    AppendDigits(line, parts.tm_hour, 2);
+    line += ':';
+    AppendDigits(line, parts.tm_min, 2);
+    line += ':';
+    AppendDigits(line, parts.tm_sec, 2);
+    line += '.';
+    AppendDigits(line, static_cast<int>(local / 1000 % 1000), 3);
+    line += offset >= 0 ? '+' : '-';
+    const int away = offset >= 0 ? offset : -offset;
+    AppendDigits(line, away / 3600, 2);
+    AppendDigits(line, away % 3600 / 60, 2);
+    line += "\t[";
+    line += PriorityName(message.getPriority());
+    line += "]\t";
+    line += text;
+}
 
 std::string AddThreadIdPrefix(const std::string& text, bool strip) {
     return "[Thread_ID: " + std::to_string(lx::platform::GetCurrentThreadId()) + "] " +

@@ -12,10 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include <Poco/AutoPtr.h>
 #include <Poco/Logger.h>
+#include <Poco/PatternFormatter.h>
 #include <gtest/gtest.h>
 
 #include "RuntimeFixture.h"
+#include "TempDir.h"
 #include "lx/orvane/Logger.h"
 #include "base/LogLine.h"
 
@@ -49,6 +52,46 @@ bool HasTimeStamp(const std::string& line) {
 }
 
 }  // namespace
+
+// The log line is the line POCO's pattern "%Y-%m-%d %H:%M:%S.%i%Z\t[%p]\t%t" in local time
+// writes, byte for byte, in zones east and west of UTC, with half and quarter hours, at the
+// edges of a millisecond, a day and a leap day, for every priority.
+TEST(LogLineFormat, TheSameAsThePatternItReplaces) {
+    Poco::AutoPtr<Poco::PatternFormatter> pattern(new Poco::PatternFormatter("%Y-%m-%d %H:%M:%S.%i%Z\t[%p]\t%t"));
+    pattern->setProperty("times", "local");
+    const char* zones[] = {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0", "IST-5:30", "NPT-5:45"};
+    const struct Case {
+        const char* name;
+        long long micro;
+    } cases[] = {
+        {"an ordinary time", 1765838801077123LL},
+        {"the start of a second", 1765838802000000LL},
+        {"the end of a second", 1765838803999999LL},
+        {"the last moment of a year", 1767225599999000LL},
+        {"a leap day", 1709208000500000LL},
+    };
+    const Poco::Message::Priority priorities[] = {
+        Poco::Message::PRIO_FATAL,  Poco::Message::PRIO_CRITICAL,    Poco::Message::PRIO_ERROR,
+        Poco::Message::PRIO_WARNING, Poco::Message::PRIO_NOTICE,     Poco::Message::PRIO_INFORMATION,
+        Poco::Message::PRIO_DEBUG,   Poco::Message::PRIO_TRACE};
+    for (const char* zone : zones) {
+        SCOPED_TRACE(zone);
+        lxtest::ScopedEnv tz("TZ", zone);
+        tzset();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            for (Poco::Message::Priority priority : priorities) {
+                Poco::Message message("Orvane", "<Application> text\twith a tab", priority);
+                message.setTime(Poco::Timestamp(c.micro));
+                std::string ours, theirs;
+                lx::orvane::FormatLogLine(message, ours);
+                pattern->format(message, theirs);
+                EXPECT_EQ(ours, theirs);
+            }
+        }
+    }
+    tzset();
+}
 
 TEST_F(RuntimeLogger, LineFormatAndPriorities) {
     GetLogStream().information() << "<Application> started" << std::endl;
