@@ -2,7 +2,10 @@
 // (2) CreateICCProfileForCAL with HLG 1.2 (35937 patches through liblanx), each saved to a
 // temporary folder; against Little CMS making and saving (1) the same matrix/TRC profile
 // (cmsCreateRGBProfile with tabulated curves) and (2) a profile with a 33^3 16-bit A2B0 CLUT
-// filled by cmsStageSampleCLut16bit. Ours also parses the three XML texts every time.
+// filled by cmsStageSampleCLut16bit. Ours also parses the three XML texts every time. Little
+// CMS's profiles are saved as ours are (lx/WholeFile.h: a temporary file written whole, flushed
+// to disk and renamed, the folder flushed), so both sides pay the same disk flushes and the
+// ratio compares the making; BM_Standard1024_LcmsUnflushed shows what the flushes cost.
 #include <lcms2.h>
 #include <stdlib.h>
 
@@ -18,6 +21,7 @@
 #include "lx/ProfileData.h"
 #include "lx/ProfilePolicy.h"
 #include "lx/TargetSetting.h"
+#include "lx/WholeFile.h"
 #include "lx/profile/Profile.h"
 
 namespace {
@@ -101,6 +105,15 @@ cmsHPROFILE LcmsMatrixProfile(const std::vector<float>& table) {
     return p;
 }
 
+// Saves the profile as the agent saves its files; false when that fails.
+bool SaveWhole(cmsHPROFILE p, const std::string& path) {
+    cmsUInt32Number size = 0;
+    if (!cmsSaveProfileToMem(p, nullptr, &size)) return false;
+    std::vector<char> bytes(size);
+    if (!cmsSaveProfileToMem(p, bytes.data(), &size)) return false;
+    return lx::wholefile::Replace(path, bytes.data(), size, lx::wholefile::Rules{}).ok();
+}
+
 void BM_Standard1024_Lcms(benchmark::State& state) {
     const std::vector<double> d = Curve(1024);
     const std::vector<float> table(d.begin(), d.end());
@@ -108,11 +121,24 @@ void BM_Standard1024_Lcms(benchmark::State& state) {
     for (auto _ : state) {
         cmsHPROFILE p = LcmsMatrixProfile(table);
         cmsSetProfileVersion(p, 2.2);
-        if (!p || !cmsSaveProfileToFile(p, path.c_str())) state.SkipWithError("cmsSaveProfileToFile");
+        if (!p || !SaveWhole(p, path)) state.SkipWithError("saving the profile");
         cmsCloseProfile(p);
     }
 }
 BENCHMARK(BM_Standard1024_Lcms)->Unit(benchmark::kMicrosecond);
+
+void BM_Standard1024_LcmsUnflushed(benchmark::State& state) {
+    const std::vector<double> d = Curve(1024);
+    const std::vector<float> table(d.begin(), d.end());
+    const std::string path = Temp().file("std-lcms-unflushed.icc");
+    for (auto _ : state) {
+        cmsHPROFILE p = LcmsMatrixProfile(table);
+        cmsSetProfileVersion(p, 2.2);
+        if (!p || !cmsSaveProfileToFile(p, path.c_str())) state.SkipWithError("cmsSaveProfileToFile");
+        cmsCloseProfile(p);
+    }
+}
+BENCHMARK(BM_Standard1024_LcmsUnflushed)->Unit(benchmark::kMicrosecond);
 
 void BM_HLG_Ours(benchmark::State& state) {
     const std::string data = Data(false), policy = Policy("Gamma value"), target = HLGTarget();
@@ -151,8 +177,7 @@ void BM_HLG_Lcms(benchmark::State& state) {
         cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 33, 3, 3, nullptr);
         cmsStageSampleCLut16bit(clut, HLGNode, nullptr, 0);
         cmsPipelineInsertStage(lut, cmsAT_END, clut);
-        if (!cmsWriteTag(p, cmsSigAToB0Tag, lut) || !cmsSaveProfileToFile(p, path.c_str()))
-            state.SkipWithError("cmsSaveProfileToFile");
+        if (!cmsWriteTag(p, cmsSigAToB0Tag, lut) || !SaveWhole(p, path)) state.SkipWithError("saving the profile");
         cmsPipelineFree(lut);
         cmsCloseProfile(p);
     }
@@ -163,7 +188,7 @@ BENCHMARK(BM_HLG_Lcms)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     return lxbench::RunWithRatios(argc, argv, [](const lxbench::RatioReporter& r) {
-        r.PrintRatio("BM_Standard1024_Ours", "BM_Standard1024_Lcms", 1.5);
-        r.PrintRatio("BM_HLG_Ours", "BM_HLG_Lcms", 1.5);
+        r.PrintRatio("BM_Standard1024_Ours", "BM_Standard1024_Lcms", 1.0);
+        r.PrintRatio("BM_HLG_Ours", "BM_HLG_Lcms", 1.0);
     });
 }
