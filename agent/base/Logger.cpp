@@ -3,10 +3,8 @@
 // behind the switch under its mutex. The switch also swallows what a channel throws (a log file
 // that cannot be opened, a full disk): an exception passing through the std::ostream of a log
 // stream would set its badbit and silence every later line of that stream.
-#include <unistd.h>
-
-#include <cerrno>
 #include <ctime>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <typeinfo>
@@ -161,20 +159,17 @@ public:
     void format(const Poco::Message& message, std::string& text) override { FormatLogLine(message, text); }
 };
 
-// The console: each line with its line end in one write to standard error, so lines of several
-// processes on one console do not mix.
+// The console: each line with its line end handed to std::clog in one piece (one write to
+// standard error, where POCO's console channel made two), so lines of several processes on one
+// console do not mix; whoever redirects std::clog still gets them.
 class ConsoleLineChannel : public Poco::Channel {
 public:
     void log(const Poco::Message& message) override {
         std::string line;
         line.reserve(message.getText().size() + 1);
         line.append(message.getText()).push_back('\n');
-        for (std::size_t done = 0; done < line.size();) {
-            const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;  // a console that is gone takes nothing, and costs the log nothing
-            done += static_cast<std::size_t>(n);
-        }
+        std::clog.write(line.data(), static_cast<std::streamsize>(line.size()));
+        std::clog.flush();
     }
 };
 
