@@ -10,14 +10,14 @@ class Exception;
 
 namespace lx::orvane {
 
-// "[Thread_ID: <id>] " followed by the text; with strip, carriage returns and line feeds of the
-// text are removed first so that a whole XML document stays one line.
-// One log line as the log writes it, without its line end: the local time to the millisecond
-// with the zone's offset ("2026-12-15 22:46:41.077+0100"), a tab, the priority in brackets
-// ("[Information]"), a tab and the text. The zone is looked up again once per second of message
-// time, not for every line.
+// One log line as the log writes it, appended to `line` without its line end: the local time to
+// the millisecond with the zone's offset ("2026-12-15 22:46:41.077+0100"), a tab, the priority
+// in brackets ("[Information]"), a tab and the text. The zone is looked up again once per second
+// of message time, not for every line.
 void FormatLogLine(const Poco::Message& message, std::string& line);
 
+// "[Thread_ID: <id>] " followed by the text; with strip, carriage returns and line feeds of the
+// text are removed first so that a whole XML document stays one line.
 std::string AddThreadIdPrefix(const std::string& text, bool strip = false);
 
 // A text from outside the agent (a server reply, a stored file) as it may appear inside one log

@@ -14,9 +14,9 @@
 #include <Poco/Channel.h>
 #include <Poco/Exception.h>
 #include <Poco/FileChannel.h>
+#include <Poco/Formatter.h>
 #include <Poco/FormattingChannel.h>
 #include <Poco/Logger.h>
-#include <Poco/Formatter.h>
 #include <Poco/SplitterChannel.h>
 
 #include "lx/orvane/Logger.h"

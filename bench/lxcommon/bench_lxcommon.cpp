@@ -114,30 +114,24 @@ bool SaveWhole(cmsHPROFILE p, const std::string& path) {
     return lx::wholefile::Replace(path, bytes.data(), size, lx::wholefile::Rules{}).ok();
 }
 
-void BM_Standard1024_Lcms(benchmark::State& state) {
+// Little CMS's standard profile, saved whole (as ours) or with its own unflushed file write.
+void StandardLcms(benchmark::State& state, const char* file, bool whole) {
     const std::vector<double> d = Curve(1024);
     const std::vector<float> table(d.begin(), d.end());
-    const std::string path = Temp().file("std-lcms.icc");
+    const std::string path = Temp().file(file);
     for (auto _ : state) {
         cmsHPROFILE p = LcmsMatrixProfile(table);
         cmsSetProfileVersion(p, 2.2);
-        if (!p || !SaveWhole(p, path)) state.SkipWithError("saving the profile");
+        if (!p || !(whole ? SaveWhole(p, path) : cmsSaveProfileToFile(p, path.c_str())))
+            state.SkipWithError("saving the profile");
         cmsCloseProfile(p);
     }
 }
+
+void BM_Standard1024_Lcms(benchmark::State& state) { StandardLcms(state, "std-lcms.icc", true); }
 BENCHMARK(BM_Standard1024_Lcms)->Unit(benchmark::kMicrosecond);
 
-void BM_Standard1024_LcmsUnflushed(benchmark::State& state) {
-    const std::vector<double> d = Curve(1024);
-    const std::vector<float> table(d.begin(), d.end());
-    const std::string path = Temp().file("std-lcms-unflushed.icc");
-    for (auto _ : state) {
-        cmsHPROFILE p = LcmsMatrixProfile(table);
-        cmsSetProfileVersion(p, 2.2);
-        if (!p || !cmsSaveProfileToFile(p, path.c_str())) state.SkipWithError("cmsSaveProfileToFile");
-        cmsCloseProfile(p);
-    }
-}
+void BM_Standard1024_LcmsUnflushed(benchmark::State& state) { StandardLcms(state, "std-lcms-unflushed.icc", false); }
 BENCHMARK(BM_Standard1024_LcmsUnflushed)->Unit(benchmark::kMicrosecond);
 
 void BM_HLG_Ours(benchmark::State& state) {
