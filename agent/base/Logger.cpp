@@ -3,7 +3,6 @@
 // behind the switch under its mutex. The switch also swallows what a channel throws (a log file
 // that cannot be opened, a full disk): an exception passing through the std::ostream of a log
 // stream would set its badbit and silence every later line of that stream.
-#include <ctime>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -18,6 +17,7 @@
 #include <Poco/FormattingChannel.h>
 #include <Poco/Logger.h>
 #include <Poco/SplitterChannel.h>
+#include <Poco/Timezone.h>
 
 #include "lx/orvane/Logger.h"
 #include "lx/platform/Thread.h"
@@ -173,14 +173,18 @@ public:
     }
 };
 
-// The zone's offset from UTC in seconds, as the C library gives it: the standard offset and an
-// hour when daylight saving time is in force now.
-int LocalOffsetSeconds() {
-    tzset();
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    const bool summer = localtime_r(&now, &parts) && parts.tm_isdst == 1;
-    return static_cast<int>(-timezone) + (summer ? 3600 : 0);
+// The calendar date of a day counted from 1970-01-01 (proleptic Gregorian), by arithmetic alone:
+// no C library call, so no shared time-zone state is read.
+void CivilDate(long long days, int& year, int& month, int& day) {
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long ofEra = days - era * 146097;
+    const long long yearOfEra = (ofEra - ofEra / 1460 + ofEra / 36524 - ofEra / 146096) / 365;
+    const long long dayOfYear = ofEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long shifted = (5 * dayOfYear + 2) / 153;  // March is 0
+    day = static_cast<int>(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    month = static_cast<int>(shifted < 10 ? shifted + 3 : shifted - 9);
+    year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
 }
 
 void AppendDigits(std::string& out, int value, int width) {
@@ -266,29 +270,33 @@ void FormatLogLine(const Poco::Message& message, std::string& line) {
         std::lock_guard<std::mutex> lock(zoneLock);
         if (micro / 1000000 != zoneSecond) {
             zoneSecond = micro / 1000000;
-            zoneOffset = LocalOffsetSeconds();
+            // POCO's own reading (the standard offset and an hour while daylight saving time is
+            // in force), whose re-reading of the zone is serialised with every other of its users.
+            zoneOffset = Poco::Timezone::tzd();
         }
         offset = zoneOffset;
     }
     const long long local = micro + static_cast<long long>(offset) * 1000000;
-    const std::time_t seconds = static_cast<std::time_t>(local / 1000000);
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
+    const auto floorDiv = [](long long a, long long b) { return a / b - (a % b < 0 ? 1 : 0); };
+    const long long seconds = floorDiv(local, 1000000), days = floorDiv(seconds, 86400);
+    const long long ofDay = seconds - days * 86400, millisecond = (local - seconds * 1000000) / 1000;
+    int year = 0, month = 0, day = 0;
+    CivilDate(days, year, month, day);
     const std::string& text = message.getText();
     line.reserve(line.size() + 44 + text.size());
-    AppendDigits(line, parts.tm_year + 1900, 4);
+    AppendDigits(line, year, 4);
     line += '-';
-    AppendDigits(line, parts.tm_mon + 1, 2);
+    AppendDigits(line, month, 2);
     line += '-';
-    AppendDigits(line, parts.tm_mday, 2);
+    AppendDigits(line, day, 2);
     line += ' ';
-    AppendDigits(line, parts.tm_hour, 2);
+    AppendDigits(line, static_cast<int>(ofDay / 3600), 2);
     line += ':';
-    AppendDigits(line, parts.tm_min, 2);
+    AppendDigits(line, static_cast<int>(ofDay % 3600 / 60), 2);
     line += ':';
-    AppendDigits(line, parts.tm_sec, 2);
+    AppendDigits(line, static_cast<int>(ofDay % 60), 2);
     line += '.';
-    AppendDigits(line, static_cast<int>(local / 1000 % 1000), 3);
+    AppendDigits(line, static_cast<int>(millisecond), 3);
     line += offset >= 0 ? '+' : '-';
     const int away = offset >= 0 ? offset : -offset;
     AppendDigits(line, away / 3600, 2);

@@ -69,6 +69,9 @@ TEST(LogLineFormat, TheSameAsThePatternItReplaces) {
         {"the end of a second", 1765838803999999LL},
         {"the last moment of a year", 1767225599999000LL},
         {"a leap day", 1709208000500000LL},
+        {"the leap day of a century year", 951825600250000LL},
+        {"the day after February of a century year without one", 4107542400000000LL},
+        {"the first moment of 1970, still 1969 west of UTC", 0LL},
     };
     const Poco::Message::Priority priorities[] = {
         Poco::Message::PRIO_FATAL,  Poco::Message::PRIO_CRITICAL,    Poco::Message::PRIO_ERROR,
