@@ -21,11 +21,12 @@ private:
 
 }  // namespace
 
-LoopTask::LoopTask(const std::string& taskName) : TaskBase(taskName), monitorControlLock_(new CriticalSectionImplWin) {
+LoopTask::LoopTask(const std::string& taskName)
+    : TaskBase(taskName), monitorControlLock_(std::make_unique<CriticalSectionImplWin>()) {
     ExitRequested.store(false);
 }
 
-LoopTask::~LoopTask() { delete monitorControlLock_; }
+LoopTask::~LoopTask() = default;
 
 bool LoopTask::startTick() {
     std::lock_guard<std::mutex> gate(gate_);

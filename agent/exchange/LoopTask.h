@@ -37,7 +37,7 @@ private:
     std::mutex gate_;
     SharedOptionalBool active_{true, true};
     std::atomic<bool> busy_{false};
-    CriticalSectionImpl* monitorControlLock_;
+    std::unique_ptr<CriticalSectionImpl> monitorControlLock_;
 };
 
 // The task that a new application runs: the main polling task, or, while a test tick is set, a
