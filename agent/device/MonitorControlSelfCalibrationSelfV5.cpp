@@ -108,22 +108,26 @@ int MonitorControlSelfCalibrationSelfV5::getSelfCalibrationStatusV5(int* status,
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
     const V5SlotStore store(*this);
-    // The enabled colour modes that have a target slot, then the standard mode when enabled.
-    return ReadSelfCalibrationStatus(*this, status, errorNumber, detail, [&] {
-        const int targets = VoCtrlGetSelfTargetCount(s, p);
-        const EnableFlags flags = EnableFlags::read(s, p);
-        const int modes = VoCtrlGetModeCount(s, p);
-        std::vector<int> slots;
-        for (int i = 0; i < modes && i < targets; ++i)
-            if (flags.on(i)) slots.push_back(i);
-        if (flags.standard()) slots.push_back(kStandardSlot);
-        std::vector<int> codes;
-        for (int slot : slots) {
-            store.select({slot, 0});
-            codes.push_back(store.readResultCode());
-        }
-        return codes;
-    });
+    // The enabled colour modes that have a target slot, then the standard mode when enabled. Only
+    // monitor failures become the status; any other exception passes to the caller.
+    return ReadSelfCalibrationStatus(
+        *this, status, errorNumber, detail,
+        [&] {
+            const int targets = VoCtrlGetSelfTargetCount(s, p);
+            const EnableFlags flags = EnableFlags::read(s, p);
+            const int modes = VoCtrlGetModeCount(s, p);
+            std::vector<int> slots;
+            for (int i = 0; i < modes && i < targets; ++i)
+                if (flags.on(i)) slots.push_back(i);
+            if (flags.standard()) slots.push_back(kStandardSlot);
+            std::vector<int> codes;
+            for (int slot : slots) {
+                store.select({slot, 0});
+                codes.push_back(store.readResultCode());
+            }
+            return codes;
+        },
+        StatusFailures::MonitorOnly);
 }
 
 bool MonitorControlSelfCalibrationSelfV5::hasSelfCalibrationTarget(int targetId, bool all) {

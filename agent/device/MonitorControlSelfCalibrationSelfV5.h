@@ -16,7 +16,8 @@ public:
     std::string getTypeName() const override { return "SelfCalibrationSelfV5"; }
     // 0x40000004 with detail 70002 while the current target is adopted; else over the enabled
     // slots: 0x40000002 when the last result is not executed yet, 0x40000003 with the first
-    // monitor error, else 0.
+    // monitor error, else 0. A monitor failure gives its status; any other exception passes to
+    // the caller.
     int getSelfCalibrationStatusV5(int* status, int* errorNumber, int* detail) override;
     // One entry per colour mode, the standard mode last.
     int getSelfCalibrationResults(data::SelfCalibrationResult& out) override;

@@ -129,13 +129,13 @@ const lx::ColorModeSettingsObject* LastEntryOf(const lx::ColorModeSettings& sett
 // ---- Status ----
 
 int ReadSelfCalibrationStatus(MonitorControl& control, int* status, int* errorNumber, int* detail,
-                              const std::function<std::vector<int>()>& read) {
+                              const std::function<std::vector<int>()>& read, StatusFailures failures) {
     int dummy[3];
     if (!status) status = &dummy[0];
     if (!errorNumber) errorNumber = &dummy[1];
     if (!detail) detail = &dummy[2];
     *status = *errorNumber = *detail = 0;
-    return VoGuard([&] {
+    auto reading = [&] {
         uint16_t id = 0;
         if (VoSucceeded(control.getCurrentSelfCalTargetId(id)) && id == kTargetAdopted) {
             *status = kStatusAdopted;
@@ -144,15 +144,19 @@ int ReadSelfCalibrationStatus(MonitorControl& control, int* status, int* errorNu
         }
         *status = StatusOfResultCodes(read(), errorNumber);
         return 0;
-    });
+    };
+    return failures == StatusFailures::MonitorOnly ? VoGuardMonitorFailures(reading) : VoGuard(reading);
 }
 
 int ReadSelfCalibrationStatus(MonitorControl& control, const SlotStore& store, int* status, int* errorNumber,
                               int* detail) {
-    return ReadSelfCalibrationStatus(control, status, errorNumber, detail, [&] {
-        store.selectStandardIfElsewhere();
-        return std::vector<int>{store.readResultCode()};
-    });
+    return ReadSelfCalibrationStatus(
+        control, status, errorNumber, detail,
+        [&] {
+            store.selectStandardIfElsewhere();
+            return std::vector<int>{store.readResultCode()};
+        },
+        StatusFailures::All);
 }
 
 int StatusOfResultCodes(const std::vector<int>& codes, int* errorNumber) {

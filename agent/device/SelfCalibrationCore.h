@@ -79,14 +79,20 @@ const lx::ColorModeSettingsObject* LastEntryOf(const lx::ColorModeSettings& sett
 
 // ---- Status ----
 
+// Which failures the status reading turns into its status: every one (an exception other than a
+// monitor failure gives 0x80000000; the G5 family), or monitor failures only, any other exception
+// passing to the caller (V5).
+enum class StatusFailures { All, MonitorOnly };
+
 // getSelfCalibrationStatus (V5: getSelfCalibrationStatusV5) of every class: 0x40000004 with
 // detail 70002 while the current target carries 60000; else the result codes that `read` gives
 // for the slots it inspects, in slot order, as StatusOfResultCodes maps them. The reading's
 // status, no line.
 int ReadSelfCalibrationStatus(MonitorControl& control, int* status, int* errorNumber, int* detail,
-                              const std::function<std::vector<int>()>& read);
-// The same over the standard slot alone (selected unless the library reports it selected): 0 ->
-// 0, 0xFFFF -> 0x40000002, any other code -> 0x40000003 with the code as error number.
+                              const std::function<std::vector<int>()>& read, StatusFailures failures);
+// The same over the standard slot alone (selected unless the library reports it selected), every
+// failure a status: 0 -> 0, 0xFFFF -> 0x40000002, any other code -> 0x40000003 with the code as
+// error number.
 int ReadSelfCalibrationStatus(MonitorControl& control, const SlotStore& store, int* status, int* errorNumber,
                               int* detail);
 // No code -> 0; the last code kNoResultCode -> 0x40000002; else the first monitor error (neither 0

@@ -1,9 +1,11 @@
 // The shared self-calibration core's functions of their inputs: the completion of a G5 result,
-// the result dates, the results entries, the clipped primaries and the enable list's bounds; and
-// the results of never-run slots on every class.
+// the result dates, the results entries, the clipped primaries, the enable list's bounds and the
+// status reading's failures; and the results of never-run slots on every class.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <stdexcept>
 
 #include <Poco/Exception.h>
 #include <gtest/gtest.h>
@@ -178,6 +180,42 @@ TEST_F(DeviceNeverRunSlotsTest, FreshMonitorsReportUsageTimeZeroAndNoDate) {
             EXPECT_EQ(entry.UsageTime, 0u) << entry.Index;
             EXPECT_EQ(entry.Date, "") << entry.Index;
         }
+    }
+}
+
+// The status reading's boundary: a monitor failure is its status either way; any other exception
+// becomes 0x80000000 under All (the G5 family's reading) and passes to the caller under
+// MonitorOnly (V5's). Every failure the simulator gives is a monitor failure, so the reading
+// given here throws the other kind itself.
+class DeviceStatusFailuresTest : public DeviceTest {};
+
+TEST_F(DeviceStatusFailuresTest, MonitorOnlyPassesOtherFailuresToTheCaller) {
+    constexpr int kPassedOn = 1234567;
+    Add(lxsim::Preset::SelfCalibrationV5, "V1", "PX3306");
+    Poco::SharedPtr<MonitorControl> control = MonitorControl::create("V1", "PX3306");
+    ASSERT_FALSE(control.isNull());
+    struct Case {
+        const char* name;
+        std::function<std::vector<int>()> read;
+        int all, monitorOnly;  // the status with StatusFailures::All and ::MonitorOnly
+    } cases[] = {
+        {"a reading", [] { return std::vector<int>{0, 5}; }, 0, 0},
+        {"a monitor failure", []() -> std::vector<int> { VO_CHECK(lx::orvane::kVoNotSupported); return {}; },
+         lx::orvane::kVoNotSupported, lx::orvane::kVoNotSupported},
+        {"another failure", []() -> std::vector<int> { throw std::runtime_error("no memory"); },
+         lx::orvane::kVoFailure, kPassedOn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int status = -1, error = -1, detail = -1;
+        EXPECT_EQ(ReadSelfCalibrationStatus(*control, &status, &error, &detail, c.read, StatusFailures::All), c.all);
+        int monitorOnly = kPassedOn;
+        try {
+            monitorOnly =
+                ReadSelfCalibrationStatus(*control, &status, &error, &detail, c.read, StatusFailures::MonitorOnly);
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(monitorOnly, c.monitorOnly);
     }
 }
 
