@@ -82,6 +82,14 @@ int MonitorControlSelfCalibrationG5PlusFlat::preProcess(const data::RemoteComman
             const bool calibration = entry.Type.value == "Calibration";
             const bool on = entry.TargetSetting.isSet && entry.Availability.value != 0;
             store.select({static_cast<int>(entry.Index.value), 0});
+            if (IsCalibrationNeverSetUp(entry)) {
+                // The slot stays as it was, only disabled: no target, mark, result or time.
+                TargetRecord kept = store.readTarget();
+                if (kept.enable() == 0) continue;
+                kept.setEnable(0);
+                store.writeTarget(kept);
+                continue;
+            }
             TargetRecord target;
             if (calibration) {
                 target.bytes = MakeSelfCalibrationTargetV3(entry.TargetSetting.value);
@@ -199,7 +207,7 @@ int MonitorControlSelfCalibrationG5PlusFlat::createCalibrationModeResult(const l
                 continue;
             }
             const TargetRecord target = store.readTarget();
-            if (target.id() != kTargetAdopted) {
+            if (!ReportsCalibration(target.id(), *entry)) {
                 if (detail) *detail = kDetailModeLeftOut;
                 continue;
             }

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "base/DateTimeText.h"
 #include "colour.h"
 #include "device/Adjustments.h"
 #include "device/CalibrationRecords.h"
@@ -194,6 +193,7 @@ int MonitorControlSelfCalibrationSelfV5::preProcess(const data::RemoteCommand::R
         for (const lx::ColorModeSettingsObject& entry : configuration.ColorModeSettings.value.Items) {
             const int i = static_cast<int>(entry.Index.value);
             flags.set(i, entry.TargetSetting.isSet && entry.Availability.value > 0);
+            if (IsCalibrationNeverSetUp(entry)) continue;  // the slot stays as it was, its flag off
             store.select({i, 0});
             const bool calibration = entry.Type.value == "Calibration";
             SelfCalTargetV5 target(calibration ? VoCtrlCreateSelfCalTargetV5(s, p)
@@ -231,8 +231,9 @@ int MonitorControlSelfCalibrationSelfV5::postProcess(const data::RemoteCommand::
         targets = VoCtrlGetSelfTargetCount(s, p);
         modes = VoCtrlGetModeCount(s, p);
     };
-    // First pass: mode, flavour, skip mark and name; the prepared target adopted, every other
-    // mode disabled; the slot's objects made current again.
+    // First pass: mode, flavour, skip mark and name; the prepared target adopted (a "Calibration"
+    // mode's only when its flag is on: the job ran on it), every other mode disabled; the slot's
+    // objects made current again.
     plan.entry = [&](const lx::ColorModeSettingsObject& entry, PostProcessState& state) {
         const int i = static_cast<int>(entry.Index.value);
         VO_CHECK(setColorMode(i));
@@ -246,7 +247,8 @@ int MonitorControlSelfCalibrationSelfV5::postProcess(const data::RemoteCommand::
         SelfCalResultV5 result(VoCtrlGetCurrentSelfCalResultV5(s, p));
         SelfCalResultSettingV5 setting(VoCtrlGetCurrentSelfCalResultSettingV5(s, p));
         SelfCalTargetV5 target(VoCtrlGetCurrentSelfCalTargetV5Category0(s, p));
-        if (ReadTargetId(target) == kTargetPrepared)
+        const bool ran = entry.Type.value != "Calibration" || flags.on(i);
+        if (ReadTargetId(target) == kTargetPrepared && ran)
             VO_CHECK(VoCtrlSelfCalTargetV5SetIDInt16(target.get(), kTargetAdopted));
         else
             flags.set(i, false);
@@ -436,15 +438,14 @@ int MonitorControlSelfCalibrationSelfV5::createCalibrationModeResult(const lx::M
             std::string name;
             VO_CHECK(getColorModeName(name, i));
             object.Name.Set(name);
-            const VoDateTime time = store.readTime();
-            object.CalibratedTime.Set(FormatDateTimeMinutes(time.year, time.month, time.day, time.hour, time.minute));
+            object.CalibratedTime.Set(CalibratedTime(store.readTime()));
 
             SelfCalTargetV5 target(VoCtrlGetCurrentSelfCalTargetV5(s, p));
             const uint16_t id = ReadTargetId(target);
             int optimisation = 0;
             if (VoCtrlSelfCalTargetV5GetLimited109Optimization(target.get(), nullptr) != kVoNotSupported)
                 VO_CHECK(VoCtrlSelfCalTargetV5GetLimited109Optimization(target.get(), &optimisation));
-            if (id != kTargetAdopted) {
+            if (!ReportsCalibration(id, *entry)) {
                 if (detail) *detail = kDetailModeLeftOut;
                 continue;
             }

@@ -21,11 +21,13 @@ public:
     int getSelfCalibrationStatusV5(int* status, int* errorNumber, int* detail) override;
     // One entry per colour mode, the standard mode last.
     int getSelfCalibrationResults(data::SelfCalibrationResult& out) override;
-    // Every colour mode of the command gets a target marked 61000 and a result not executed yet;
-    // the enable mask and the schedule follow the command. The detail stays 0.
+    // Every colour mode of the command gets a target marked 61000 and a result not executed yet,
+    // but a "Calibration" mode never set up, whose slot stays as it was; the enable mask and the
+    // schedule follow the command. The detail stays 0.
     int preProcess(const data::RemoteCommand::Response& command, int* detail) override;
-    // Adopts a finished job: 61000 becomes 60000, the results' settings are applied, names,
-    // flavours, skip table, schedule, standard enable and key lock follow the command.
+    // Adopts a finished job: 61000 becomes 60000 (a "Calibration" mode's only when its flag is
+    // on), the results' settings are applied, names, flavours, skip table, schedule, standard
+    // enable and key lock follow the command.
     int postProcess(const data::RemoteCommand::Response& command) override;
     // Refused with detail 70002 while any target is adopted; else every target 62000, the
     // standard result executed now, all slots disabled, no schedule.

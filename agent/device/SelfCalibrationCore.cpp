@@ -113,6 +113,14 @@ void ClearSixColours(const MonitorControl& control, bool lightness) {
     if (lightness) VO_CHECK(VoCtrlSet6ColorsAllLightness(s, p, zeros));
 }
 
+bool IsCalibrationNeverSetUp(const lx::ColorModeSettingsObject& entry) {
+    return entry.Type.value == "Calibration" && entry.Availability.value != 0 && !entry.TargetSetting.isSet;
+}
+
+bool ReportsCalibration(uint16_t targetId, const lx::ColorModeSettingsObject& entry) {
+    return targetId == kTargetAdopted && !IsCalibrationNeverSetUp(entry);
+}
+
 const lx::ColorModeSettingsObject* FirstEntryOf(const lx::ColorModeSettings& settings, unsigned index) {
     for (const lx::ColorModeSettingsObject& entry : settings.Items)
         if (entry.Index.value == index) return &entry;
@@ -186,12 +194,20 @@ bool HasTargetWithId(const SlotReader& store, const std::vector<SlotAddress>& sl
 
 // ---- Results ----
 
+bool NoTimeRecorded(const VoDateTime& t) {
+    return t.year == 0xFFFF || t.month == 255 || t.day == 255 || t.hour == 255 || t.minute == 255;
+}
+
 std::string ResultDate(const VoDateTime& t) {
-    if (t.year == 0xFFFF || t.month == 255 || t.day == 255 || t.hour == 255 || t.minute == 255) return "";
+    if (NoTimeRecorded(t)) return "";
     // Not a library failure: the reading fails with 0x80000000 and writes no line.
     if (!Poco::DateTime::isValid(t.year, t.month, t.day, t.hour, t.minute, 0))
         throw Poco::DataFormatException("The result time is no valid date and time.");
     return FormatDateTimeMinutes(t.year, t.month, t.day, t.hour, t.minute);
+}
+
+std::string CalibratedTime(const VoDateTime& t) {
+    return NoTimeRecorded(t) ? "" : FormatDateTimeMinutes(t.year, t.month, t.day, t.hour, t.minute);
 }
 
 uint32_t ReportedUsageTime(int executionTime) {
@@ -389,7 +405,7 @@ int FineContrastCalibrationModeResult(MonitorControl& control, int sub, const lx
             const lx::ColorModeSettingsObject* entry = FirstEntryOf(settings, index);
             if (entry == nullptr || entry->Availability.value == 0) continue;
             const TargetRecord target = store.readTarget();
-            if (target.id() != kTargetAdopted) {
+            if (!ReportsCalibration(target.id(), *entry)) {
                 if (detail) *detail = kDetailModeLeftOut;
                 continue;
             }
@@ -443,8 +459,7 @@ lx::CalibrationModeResultObject CalibrationModeObject(MonitorControl& control, c
     std::string name;
     VO_CHECK(control.getColorModeName(name, i));
     object.Name.Set(name);
-    const VoDateTime time = store.readTime();
-    object.CalibratedTime.Set(FormatDateTimeMinutes(time.year, time.month, time.day, time.hour, time.minute));
+    object.CalibratedTime.Set(CalibratedTime(store.readTime()));
 
     ResultRecord result = store.readResult();
     if (style.completeResultXYZ) CompleteResultXYZ(result);

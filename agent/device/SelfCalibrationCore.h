@@ -73,6 +73,18 @@ void DisableMediaEmulation(const MonitorControl& control);
 // Six zero values into the six-colour hue and saturation, and the lightness when asked.
 void ClearSixColours(const MonitorControl& control, bool lightness);
 
+// A "Calibration" entry sent as available but without a target setting: a calibration mode that
+// was never set up. G5, G5PlusFlat and V5 pre-process leave its slot as it was (no target values,
+// no 61000 mark, no result reset or time) and disabled, so no job runs on it, no post-process
+// adopts it and the calibration-mode result leaves it out (70005). G5Plus marks it as every
+// other named code and keeps it disabled.
+bool IsCalibrationNeverSetUp(const lx::ColorModeSettingsObject& entry);
+
+// Whether the calibration-mode result reports the entry's mode as calibrated: its target carries
+// 60000 and the mode was set up (a mode never set up is left out with 70005 whatever its slot
+// holds from before).
+bool ReportsCalibration(uint16_t targetId, const lx::ColorModeSettingsObject& entry);
+
 // The first or last entry of the settings for the index, or null.
 const lx::ColorModeSettingsObject* FirstEntryOf(const lx::ColorModeSettings& settings, unsigned index);
 const lx::ColorModeSettingsObject* LastEntryOf(const lx::ColorModeSettings& settings, unsigned index);
@@ -116,10 +128,15 @@ struct SlotReading {
     VoDateTime time{};
 };
 
-// "%Y-%m-%d %H:%M:%S" with seconds 0; "" for a record without a time (year 0xFFFF or month, day,
-// hour or minute 255); any other invalid date and time throws Poco::DataFormatException, which
-// the results boundary turns into 0x80000000 without a line.
+// A time record that was never written: year 0xFFFF, or month, day, hour or minute 255.
+bool NoTimeRecorded(const VoDateTime& time);
+// "%Y-%m-%d %H:%M:%S" with seconds 0; "" for a record without a time (NoTimeRecorded); any other
+// invalid date and time throws Poco::DataFormatException, which the results boundary turns into
+// 0x80000000 without a line.
 std::string ResultDate(const VoDateTime& time);
+// The CalibratedTime of a calibration-mode result: "" for a record without a time, as the
+// results' Date; otherwise FormatDateTimeMinutes of the record.
+std::string CalibratedTime(const VoDateTime& time);
 // The UsageTime of a results entry: the execution time, 0 for -1 (the slot never ran).
 uint32_t ReportedUsageTime(int executionTime);
 // A standard-mode entry (no index, ID or measurements) or a colour-mode entry with the white,

@@ -92,19 +92,23 @@ inline bool NeverWritten(const VoDateTime& t) { return t.year == 0xFFFF; }
 
 class SelfCalibrationTest : public DeviceTest {
 protected:
+    // The monitor the test works on; a test may use one after another.
     void Use(lxsim::Preset preset, const std::string& serial, const std::string& product) {
         serial_ = serial;
         product_ = product;
         Add(preset, serial, product);
         control_ = lx::orvane::device::MonitorControl::create(serial, product);
         ASSERT_FALSE(control_.isNull());
-        previousWait_ = lx::orvane::device::SetMonitorWait([this](std::chrono::milliseconds d) {
-            if (d == lx::orvane::device::kModeSwitchWait) ++waits_;
-        });
+        if (!recording_) {
+            previousWait_ = lx::orvane::device::SetMonitorWait([this](std::chrono::milliseconds d) {
+                if (d == lx::orvane::device::kModeSwitchWait) ++waits_;
+            });
+            recording_ = true;
+        }
         lxsim::World::clearJournal();
     }
     void TearDown() override {
-        lx::orvane::device::SetMonitorWait(previousWait_);
+        if (recording_) lx::orvane::device::SetMonitorWait(previousWait_);
         DeviceTest::TearDown();
     }
 
@@ -154,6 +158,7 @@ protected:
     Poco::SharedPtr<lx::orvane::device::MonitorControl> control_;
     lx::orvane::device::MonitorWaitFunction previousWait_;
     int waits_ = 0;
+    bool recording_ = false;
 };
 
 }  // namespace lxtest
