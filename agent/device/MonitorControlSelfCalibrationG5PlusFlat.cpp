@@ -135,15 +135,27 @@ int MonitorControlSelfCalibrationG5PlusFlat::postProcess(const data::RemoteComma
         VO_CHECK(setColorModeName(entry.Name.value, static_cast<int>(index)));
         store.select({static_cast<int>(index), 0});
         TargetRecord target = store.readTarget();
-        const bool prepared = target.id() == kTargetPrepared;
         const bool available = entry.Availability.value != 0;
-        if (entry.Type.value == "Calibration") {
-            state.enable.set(index, prepared && available);
-        } else {
+        if (entry.Type.value != "Calibration") {
             state.enable.set(index, available);
+            if (target.id() == kTargetPrepared) target.setId(kTargetAdopted);
+            else target.setEnable(0);
+            store.writeTarget(target);
+            return;
         }
-        if (prepared) target.setId(kTargetAdopted);
-        else target.setEnable(0);
+        switch (AdoptionOf(target.id(), true)) {
+        case TargetAdoption::Keep:
+            state.enable.set(index, target.enable() != 0);
+            return;
+        case TargetAdoption::Adopt:
+            state.enable.set(index, available);
+            target.setId(kTargetAdopted);
+            break;
+        case TargetAdoption::Withdraw:
+            state.enable.set(index, false);
+            target.setEnable(0);
+            break;
+        }
         store.writeTarget(target);
     };
     // The unpaired slots, the pairing, then the second pass: the picture settings of each mode.

@@ -232,8 +232,8 @@ int MonitorControlSelfCalibrationSelfV5::postProcess(const data::RemoteCommand::
         modes = VoCtrlGetModeCount(s, p);
     };
     // First pass: mode, flavour, skip mark and name; the prepared target adopted (a "Calibration"
-    // mode's only when its flag is on: the job ran on it), every other mode disabled; the slot's
-    // objects made current again.
+    // mode's only when its flag is on: the job ran on it), one adopted earlier kept with its flag,
+    // every other mode disabled; the slot's objects made current again.
     plan.entry = [&](const lx::ColorModeSettingsObject& entry, PostProcessState& state) {
         const int i = static_cast<int>(entry.Index.value);
         VO_CHECK(setColorMode(i));
@@ -248,10 +248,16 @@ int MonitorControlSelfCalibrationSelfV5::postProcess(const data::RemoteCommand::
         SelfCalResultSettingV5 setting(VoCtrlGetCurrentSelfCalResultSettingV5(s, p));
         SelfCalTargetV5 target(VoCtrlGetCurrentSelfCalTargetV5Category0(s, p));
         const bool ran = entry.Type.value != "Calibration" || flags.on(i);
-        if (ReadTargetId(target) == kTargetPrepared && ran)
+        switch (AdoptionOf(ReadTargetId(target), ran)) {
+        case TargetAdoption::Keep:
+            break;
+        case TargetAdoption::Adopt:
             VO_CHECK(VoCtrlSelfCalTargetV5SetIDInt16(target.get(), kTargetAdopted));
-        else
+            break;
+        case TargetAdoption::Withdraw:
             flags.set(i, false);
+            break;
+        }
         VO_CHECK(VoCtrlSetCurrentSelfCalTargetV5(s, p, target.get()));
         VO_CHECK(VoCtrlSetCurrentSelfCalResultV5(s, p, result.get()));
         VO_CHECK(VoCtrlSetCurrentSelfCalResultSettingV5(s, p, setting.get()));

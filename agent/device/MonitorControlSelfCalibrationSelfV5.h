@@ -26,8 +26,8 @@ public:
     // schedule follow the command. The detail stays 0.
     int preProcess(const data::RemoteCommand::Response& command, int* detail) override;
     // Adopts a finished job: 61000 becomes 60000 (a "Calibration" mode's only when its flag is
-    // on), the results' settings are applied, names, flavours, skip table, schedule, standard
-    // enable and key lock follow the command.
+    // on), a target adopted before keeps its flag, the results' settings are applied, names,
+    // flavours, skip table, schedule, standard enable and key lock follow the command.
     int postProcess(const data::RemoteCommand::Response& command) override;
     // Refused with detail 70002 while any target is adopted; else every target 62000, the
     // standard result executed now, all slots disabled, no schedule.

@@ -121,6 +121,12 @@ bool ReportsCalibration(uint16_t targetId, const lx::ColorModeSettingsObject& en
     return targetId == kTargetAdopted && !IsCalibrationNeverSetUp(entry);
 }
 
+TargetAdoption AdoptionOf(uint16_t targetId, bool adoptable) {
+    if (targetId == kTargetAdopted) return TargetAdoption::Keep;
+    if (targetId == kTargetPrepared && adoptable) return TargetAdoption::Adopt;
+    return TargetAdoption::Withdraw;
+}
+
 const lx::ColorModeSettingsObject* FirstEntryOf(const lx::ColorModeSettings& settings, unsigned index) {
     for (const lx::ColorModeSettingsObject& entry : settings.Items)
         if (entry.Index.value == index) return &entry;

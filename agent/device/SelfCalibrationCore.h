@@ -85,6 +85,13 @@ bool IsCalibrationNeverSetUp(const lx::ColorModeSettingsObject& entry);
 // holds from before).
 bool ReportsCalibration(uint16_t targetId, const lx::ColorModeSettingsObject& entry);
 
+// What post-process does with a target it looks at: one adopted by an earlier post-process
+// (60000) is kept as it is, its enable state included, so a repeated post-process changes nothing
+// the first adopted; a prepared one (61000) that may be adopted is adopted; any other is withdrawn
+// (disabled, as the class does it).
+enum class TargetAdoption { Keep, Adopt, Withdraw };
+TargetAdoption AdoptionOf(uint16_t targetId, bool adoptable);
+
 // The first or last entry of the settings for the index, or null.
 const lx::ColorModeSettingsObject* FirstEntryOf(const lx::ColorModeSettings& settings, unsigned index);
 const lx::ColorModeSettingsObject* LastEntryOf(const lx::ColorModeSettings& settings, unsigned index);

@@ -2,6 +2,7 @@
 // One self-calibration monitor of the simulator, its control object, the pauses recorded instead
 // of slept, and the server's commands as the calibration jobs receive them.
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,35 @@ protected:
         Status s{};
         s.rc = control_->getSelfCalibrationStatus(&s.status, &s.error, &s.detail);
         return s;
+    }
+    // The monitor's self-calibration slots, enable list and mask, pairing, skip table and colour
+    // modes as text, to compare the monitor at two moments.
+    static std::string Dump(const lxsim::Monitor& m) {
+        std::ostringstream out;
+        for (size_t k = 0; k < m.slots.slots.size(); ++k) {
+            const lxsim::SelfCalSlot& s = m.slots.slots[k];
+            const lxsim::SelfCalTarget& t = s.target;
+            const lxsim::SelfCalResult& r = s.result;
+            const VoDateTime& time = s.resultTime;
+            out << "slot " << k << ": target " << t.enable << ' ' << t.id << ' ' << t.luminance << ' '
+                << t.temperature << ' ' << t.white.x << ' ' << t.white.y << ' ' << t.gammaValue << ' ' << t.gammaIndex
+                << "; result " << r.error << ' ' << r.luminance << ' ' << r.white.Y << ' ' << r.red.Y << ' '
+                << r.gammaIndex << "; time " << time.year << '-' << int(time.month) << '-' << int(time.day) << ' '
+                << int(time.hour) << ':' << int(time.minute) << "; execution " << s.executionTime << "; setting "
+                << s.resultSetting.brightness << ' ' << s.resultSetting.contrast << '\n';
+        }
+        auto list = [&](const char* name, const std::vector<int>& values) {
+            out << name << ':';
+            for (int v : values) out << ' ' << v;
+            out << '\n';
+        };
+        list("enable", m.slots.enableModes);
+        out << "mask: " << m.slots.targetEnableMask << '\n';
+        list("pairing", m.slots.pairing);
+        for (const std::vector<int>& row : m.skipTable) list("skip", row);
+        for (const lxsim::ColourMode& mode : m.modes)
+            out << "mode " << mode.code << ' ' << mode.name << ' ' << mode.flavour << '\n';
+        return out.str();
     }
     // The journal's calls that change the monitor (slot selections aside).
     static std::vector<std::string> Writes() {
