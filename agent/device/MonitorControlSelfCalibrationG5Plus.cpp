@@ -25,11 +25,12 @@ std::vector<SlotAddress> SubSlots(int from, int count) {
 
 int ReportedSubSlots(const SlotStore& store) { return VoCtrlGetSelfIndexCount(store.serial(), store.product()); }
 
-// A job the agent prepared: sub-slot 1 carries 61000 and is enabled. Pre-process marks every
-// sub-slot 61000 but enables sub-slot 1 only for an entry it switched on (available, with a
-// target); a marked but disabled sub-slot holds no job, and adopting it would copy never-run
-// contents over the calibration in use.
-bool Prepared(const TargetRecord& job) { return job.id() == kTargetPrepared && job.enable() != 0; }
+// What post-process does with a code, by its job sub-slot: a job the agent prepared carries 61000
+// and is enabled. Pre-process marks every sub-slot 61000 but enables sub-slot 1 only for an entry
+// it switched on (available, with a target); a marked but disabled sub-slot holds no job, and
+// adopting it would copy never-run contents over the calibration in use. Sub-slot 1 carries
+// 60000 once a post-process has adopted the job (or taken the mode off).
+TargetAdoption AdoptionOfJob(const TargetRecord& job) { return AdoptionOf(job.id(), job.enable() != 0); }
 
 // Sub-slots 0..4 of the code: the given change on every target, written back.
 void ChangeFixedSubSlots(const SlotStore& store, int code, const std::function<void(TargetRecord&)>& change) {
@@ -142,13 +143,18 @@ int MonitorControlSelfCalibrationG5Plus::postProcess(const data::RemoteCommand::
             const TargetRecord job = store.readTarget();
             SwitchFineContrast(*this, code);
             DisableMediaEmulation(*this);
-            if (entry.Availability.value == 0) {
+            const TargetAdoption adoption = AdoptionOfJob(job);
+            if (adoption == TargetAdoption::Keep) {
+                // Adopted by an earlier post-process: left as it is, enabled as its calibration in use.
+                store.select({code, kInUseSubSlot});
+                state.enable.set(position, store.readTarget().enable() != 0);
+            } else if (entry.Availability.value == 0) {
                 state.enable.set(position, false);
                 ChangeFixedSubSlots(store, code, [](TargetRecord& t) {
                     if (t.id() == kTargetPrepared) t.setId(kTargetAdopted);
                     else t.setEnable(0);
                 });
-            } else if (!Prepared(job)) {
+            } else if (adoption == TargetAdoption::Withdraw) {
                 // Not a job the agent prepared: the slot is disabled, the calibration in use kept.
                 state.enable.set(position, false);
                 ChangeFixedSubSlots(store, code, [](TargetRecord& t) { t.setEnable(0); });

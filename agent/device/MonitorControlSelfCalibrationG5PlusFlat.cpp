@@ -82,6 +82,14 @@ int MonitorControlSelfCalibrationG5PlusFlat::preProcess(const data::RemoteComman
             const bool calibration = entry.Type.value == "Calibration";
             const bool on = entry.TargetSetting.isSet && entry.Availability.value != 0;
             store.select({static_cast<int>(entry.Index.value), 0});
+            if (IsCalibrationNeverSetUp(entry)) {
+                // The slot stays as it was, only disabled: no target, mark, result or time.
+                TargetRecord kept = store.readTarget();
+                if (kept.enable() == 0) continue;
+                kept.setEnable(0);
+                store.writeTarget(kept);
+                continue;
+            }
             TargetRecord target;
             if (calibration) {
                 target.bytes = MakeSelfCalibrationTargetV3(entry.TargetSetting.value);
@@ -127,15 +135,27 @@ int MonitorControlSelfCalibrationG5PlusFlat::postProcess(const data::RemoteComma
         VO_CHECK(setColorModeName(entry.Name.value, static_cast<int>(index)));
         store.select({static_cast<int>(index), 0});
         TargetRecord target = store.readTarget();
-        const bool prepared = target.id() == kTargetPrepared;
         const bool available = entry.Availability.value != 0;
-        if (entry.Type.value == "Calibration") {
-            state.enable.set(index, prepared && available);
-        } else {
+        if (entry.Type.value != "Calibration") {
             state.enable.set(index, available);
+            if (target.id() == kTargetPrepared) target.setId(kTargetAdopted);
+            else target.setEnable(0);
+            store.writeTarget(target);
+            return;
         }
-        if (prepared) target.setId(kTargetAdopted);
-        else target.setEnable(0);
+        switch (AdoptionOf(target.id(), true)) {
+        case TargetAdoption::Keep:
+            state.enable.set(index, target.enable() != 0);
+            return;
+        case TargetAdoption::Adopt:
+            state.enable.set(index, available);
+            target.setId(kTargetAdopted);
+            break;
+        case TargetAdoption::Withdraw:
+            state.enable.set(index, false);
+            target.setEnable(0);
+            break;
+        }
         store.writeTarget(target);
     };
     // The unpaired slots, the pairing, then the second pass: the picture settings of each mode.
@@ -199,7 +219,7 @@ int MonitorControlSelfCalibrationG5PlusFlat::createCalibrationModeResult(const l
                 continue;
             }
             const TargetRecord target = store.readTarget();
-            if (target.id() != kTargetAdopted) {
+            if (!ReportsCalibration(target.id(), *entry)) {
                 if (detail) *detail = kDetailModeLeftOut;
                 continue;
             }

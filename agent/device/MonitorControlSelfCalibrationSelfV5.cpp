@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "base/DateTimeText.h"
 #include "colour.h"
 #include "device/Adjustments.h"
 #include "device/CalibrationRecords.h"
@@ -108,22 +107,26 @@ int MonitorControlSelfCalibrationSelfV5::getSelfCalibrationStatusV5(int* status,
     const char* s = serial.value.c_str();
     const char* p = product.value.c_str();
     const V5SlotStore store(*this);
-    // The enabled colour modes that have a target slot, then the standard mode when enabled.
-    return ReadSelfCalibrationStatus(*this, status, errorNumber, detail, [&] {
-        const int targets = VoCtrlGetSelfTargetCount(s, p);
-        const EnableFlags flags = EnableFlags::read(s, p);
-        const int modes = VoCtrlGetModeCount(s, p);
-        std::vector<int> slots;
-        for (int i = 0; i < modes && i < targets; ++i)
-            if (flags.on(i)) slots.push_back(i);
-        if (flags.standard()) slots.push_back(kStandardSlot);
-        std::vector<int> codes;
-        for (int slot : slots) {
-            store.select({slot, 0});
-            codes.push_back(store.readResultCode());
-        }
-        return codes;
-    });
+    // The enabled colour modes that have a target slot, then the standard mode when enabled. Only
+    // monitor failures become the status; any other exception passes to the caller.
+    return ReadSelfCalibrationStatus(
+        *this, status, errorNumber, detail,
+        [&] {
+            const int targets = VoCtrlGetSelfTargetCount(s, p);
+            const EnableFlags flags = EnableFlags::read(s, p);
+            const int modes = VoCtrlGetModeCount(s, p);
+            std::vector<int> slots;
+            for (int i = 0; i < modes && i < targets; ++i)
+                if (flags.on(i)) slots.push_back(i);
+            if (flags.standard()) slots.push_back(kStandardSlot);
+            std::vector<int> codes;
+            for (int slot : slots) {
+                store.select({slot, 0});
+                codes.push_back(store.readResultCode());
+            }
+            return codes;
+        },
+        StatusFailures::MonitorOnly);
 }
 
 bool MonitorControlSelfCalibrationSelfV5::hasSelfCalibrationTarget(int targetId, bool all) {
@@ -190,6 +193,7 @@ int MonitorControlSelfCalibrationSelfV5::preProcess(const data::RemoteCommand::R
         for (const lx::ColorModeSettingsObject& entry : configuration.ColorModeSettings.value.Items) {
             const int i = static_cast<int>(entry.Index.value);
             flags.set(i, entry.TargetSetting.isSet && entry.Availability.value > 0);
+            if (IsCalibrationNeverSetUp(entry)) continue;  // the slot stays as it was, its flag off
             store.select({i, 0});
             const bool calibration = entry.Type.value == "Calibration";
             SelfCalTargetV5 target(calibration ? VoCtrlCreateSelfCalTargetV5(s, p)
@@ -227,8 +231,9 @@ int MonitorControlSelfCalibrationSelfV5::postProcess(const data::RemoteCommand::
         targets = VoCtrlGetSelfTargetCount(s, p);
         modes = VoCtrlGetModeCount(s, p);
     };
-    // First pass: mode, flavour, skip mark and name; the prepared target adopted, every other
-    // mode disabled; the slot's objects made current again.
+    // First pass: mode, flavour, skip mark and name; the prepared target adopted (a "Calibration"
+    // mode's only when its flag is on: the job ran on it), one adopted earlier kept with its flag,
+    // every other mode disabled; the slot's objects made current again.
     plan.entry = [&](const lx::ColorModeSettingsObject& entry, PostProcessState& state) {
         const int i = static_cast<int>(entry.Index.value);
         VO_CHECK(setColorMode(i));
@@ -242,10 +247,17 @@ int MonitorControlSelfCalibrationSelfV5::postProcess(const data::RemoteCommand::
         SelfCalResultV5 result(VoCtrlGetCurrentSelfCalResultV5(s, p));
         SelfCalResultSettingV5 setting(VoCtrlGetCurrentSelfCalResultSettingV5(s, p));
         SelfCalTargetV5 target(VoCtrlGetCurrentSelfCalTargetV5Category0(s, p));
-        if (ReadTargetId(target) == kTargetPrepared)
+        const bool ran = entry.Type.value != "Calibration" || flags.on(i);
+        switch (AdoptionOf(ReadTargetId(target), ran)) {
+        case TargetAdoption::Keep:
+            break;
+        case TargetAdoption::Adopt:
             VO_CHECK(VoCtrlSelfCalTargetV5SetIDInt16(target.get(), kTargetAdopted));
-        else
+            break;
+        case TargetAdoption::Withdraw:
             flags.set(i, false);
+            break;
+        }
         VO_CHECK(VoCtrlSetCurrentSelfCalTargetV5(s, p, target.get()));
         VO_CHECK(VoCtrlSetCurrentSelfCalResultV5(s, p, result.get()));
         VO_CHECK(VoCtrlSetCurrentSelfCalResultSettingV5(s, p, setting.get()));
@@ -432,15 +444,14 @@ int MonitorControlSelfCalibrationSelfV5::createCalibrationModeResult(const lx::M
             std::string name;
             VO_CHECK(getColorModeName(name, i));
             object.Name.Set(name);
-            const VoDateTime time = store.readTime();
-            object.CalibratedTime.Set(FormatDateTimeMinutes(time.year, time.month, time.day, time.hour, time.minute));
+            object.CalibratedTime.Set(CalibratedTime(store.readTime()));
 
             SelfCalTargetV5 target(VoCtrlGetCurrentSelfCalTargetV5(s, p));
             const uint16_t id = ReadTargetId(target);
             int optimisation = 0;
             if (VoCtrlSelfCalTargetV5GetLimited109Optimization(target.get(), nullptr) != kVoNotSupported)
                 VO_CHECK(VoCtrlSelfCalTargetV5GetLimited109Optimization(target.get(), &optimisation));
-            if (id != kTargetAdopted) {
+            if (!ReportsCalibration(id, *entry)) {
                 if (detail) *detail = kDetailModeLeftOut;
                 continue;
             }

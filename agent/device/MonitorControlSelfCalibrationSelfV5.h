@@ -16,14 +16,17 @@ public:
     std::string getTypeName() const override { return "SelfCalibrationSelfV5"; }
     // 0x40000004 with detail 70002 while the current target is adopted; else over the enabled
     // slots: 0x40000002 when the last result is not executed yet, 0x40000003 with the first
-    // monitor error, else 0.
+    // monitor error, else 0. A monitor failure gives its status; any other exception passes to
+    // the caller.
     int getSelfCalibrationStatusV5(int* status, int* errorNumber, int* detail) override;
     // One entry per colour mode, the standard mode last.
     int getSelfCalibrationResults(data::SelfCalibrationResult& out) override;
-    // Every colour mode of the command gets a target marked 61000 and a result not executed yet;
-    // the enable mask and the schedule follow the command. The detail stays 0.
+    // Every colour mode of the command gets a target marked 61000 and a result not executed yet,
+    // but a "Calibration" mode never set up, whose slot stays as it was; the enable mask and the
+    // schedule follow the command. The detail stays 0.
     int preProcess(const data::RemoteCommand::Response& command, int* detail) override;
-    // Adopts a finished job: 61000 becomes 60000, the results' settings are applied, names,
+    // Adopts a finished job: 61000 becomes 60000 (a "Calibration" mode's only when its flag is
+    // on), a target adopted before keeps its flag, the results' settings are applied, names,
     // flavours, skip table, schedule, standard enable and key lock follow the command.
     int postProcess(const data::RemoteCommand::Response& command) override;
     // Refused with detail 70002 while any target is adopted; else every target 62000, the

@@ -9,8 +9,10 @@
 
 // The operations of a self-calibration class:
 //   results       one entry per calibration slot (or colour mode), the standard slot's last;
-//   preProcess    marks the command's calibration slots 61000 with the command's targets;
-//   postProcess   adopts the prepared slots (60000) and takes over the colour-mode settings;
+//   preProcess    marks the command's calibration slots 61000 with the command's targets (a
+//                 mode never set up: see IsCalibrationNeverSetUp);
+//   postProcess   adopts the prepared slots (60000), keeps the ones adopted before, and takes
+//                 over the colour-mode settings;
 //   cancel        detail 70002 (a job adopted) or, where the class refuses so, 70004 (nothing to
 //                 cancel) without a write;
 //   status        over the standard slot's result;

@@ -113,6 +113,20 @@ void ClearSixColours(const MonitorControl& control, bool lightness) {
     if (lightness) VO_CHECK(VoCtrlSet6ColorsAllLightness(s, p, zeros));
 }
 
+bool IsCalibrationNeverSetUp(const lx::ColorModeSettingsObject& entry) {
+    return entry.Type.value == "Calibration" && entry.Availability.value != 0 && !entry.TargetSetting.isSet;
+}
+
+bool ReportsCalibration(uint16_t targetId, const lx::ColorModeSettingsObject& entry) {
+    return targetId == kTargetAdopted && !IsCalibrationNeverSetUp(entry);
+}
+
+TargetAdoption AdoptionOf(uint16_t targetId, bool adoptable) {
+    if (targetId == kTargetAdopted) return TargetAdoption::Keep;
+    if (targetId == kTargetPrepared && adoptable) return TargetAdoption::Adopt;
+    return TargetAdoption::Withdraw;
+}
+
 const lx::ColorModeSettingsObject* FirstEntryOf(const lx::ColorModeSettings& settings, unsigned index) {
     for (const lx::ColorModeSettingsObject& entry : settings.Items)
         if (entry.Index.value == index) return &entry;
@@ -129,13 +143,13 @@ const lx::ColorModeSettingsObject* LastEntryOf(const lx::ColorModeSettings& sett
 // ---- Status ----
 
 int ReadSelfCalibrationStatus(MonitorControl& control, int* status, int* errorNumber, int* detail,
-                              const std::function<std::vector<int>()>& read) {
+                              const std::function<std::vector<int>()>& read, StatusFailures failures) {
     int dummy[3];
     if (!status) status = &dummy[0];
     if (!errorNumber) errorNumber = &dummy[1];
     if (!detail) detail = &dummy[2];
     *status = *errorNumber = *detail = 0;
-    return VoGuard([&] {
+    auto reading = [&] {
         uint16_t id = 0;
         if (VoSucceeded(control.getCurrentSelfCalTargetId(id)) && id == kTargetAdopted) {
             *status = kStatusAdopted;
@@ -144,15 +158,19 @@ int ReadSelfCalibrationStatus(MonitorControl& control, int* status, int* errorNu
         }
         *status = StatusOfResultCodes(read(), errorNumber);
         return 0;
-    });
+    };
+    return failures == StatusFailures::MonitorOnly ? VoGuardMonitorFailures(reading) : VoGuard(reading);
 }
 
 int ReadSelfCalibrationStatus(MonitorControl& control, const SlotStore& store, int* status, int* errorNumber,
                               int* detail) {
-    return ReadSelfCalibrationStatus(control, status, errorNumber, detail, [&] {
-        store.selectStandardIfElsewhere();
-        return std::vector<int>{store.readResultCode()};
-    });
+    return ReadSelfCalibrationStatus(
+        control, status, errorNumber, detail,
+        [&] {
+            store.selectStandardIfElsewhere();
+            return std::vector<int>{store.readResultCode()};
+        },
+        StatusFailures::All);
 }
 
 int StatusOfResultCodes(const std::vector<int>& codes, int* errorNumber) {
@@ -182,12 +200,20 @@ bool HasTargetWithId(const SlotReader& store, const std::vector<SlotAddress>& sl
 
 // ---- Results ----
 
+bool NoTimeRecorded(const VoDateTime& t) {
+    return t.year == 0xFFFF || t.month == 255 || t.day == 255 || t.hour == 255 || t.minute == 255;
+}
+
 std::string ResultDate(const VoDateTime& t) {
-    if (t.year == 0xFFFF || t.month == 255 || t.day == 255 || t.hour == 255 || t.minute == 255) return "";
+    if (NoTimeRecorded(t)) return "";
     // Not a library failure: the reading fails with 0x80000000 and writes no line.
     if (!Poco::DateTime::isValid(t.year, t.month, t.day, t.hour, t.minute, 0))
         throw Poco::DataFormatException("The result time is no valid date and time.");
     return FormatDateTimeMinutes(t.year, t.month, t.day, t.hour, t.minute);
+}
+
+std::string CalibratedTime(const VoDateTime& t) {
+    return NoTimeRecorded(t) ? "" : FormatDateTimeMinutes(t.year, t.month, t.day, t.hour, t.minute);
 }
 
 uint32_t ReportedUsageTime(int executionTime) {
@@ -385,7 +411,7 @@ int FineContrastCalibrationModeResult(MonitorControl& control, int sub, const lx
             const lx::ColorModeSettingsObject* entry = FirstEntryOf(settings, index);
             if (entry == nullptr || entry->Availability.value == 0) continue;
             const TargetRecord target = store.readTarget();
-            if (target.id() != kTargetAdopted) {
+            if (!ReportsCalibration(target.id(), *entry)) {
                 if (detail) *detail = kDetailModeLeftOut;
                 continue;
             }
@@ -439,8 +465,7 @@ lx::CalibrationModeResultObject CalibrationModeObject(MonitorControl& control, c
     std::string name;
     VO_CHECK(control.getColorModeName(name, i));
     object.Name.Set(name);
-    const VoDateTime time = store.readTime();
-    object.CalibratedTime.Set(FormatDateTimeMinutes(time.year, time.month, time.day, time.hour, time.minute));
+    object.CalibratedTime.Set(CalibratedTime(store.readTime()));
 
     ResultRecord result = store.readResult();
     if (style.completeResultXYZ) CompleteResultXYZ(result);

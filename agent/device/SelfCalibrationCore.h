@@ -73,20 +73,45 @@ void DisableMediaEmulation(const MonitorControl& control);
 // Six zero values into the six-colour hue and saturation, and the lightness when asked.
 void ClearSixColours(const MonitorControl& control, bool lightness);
 
+// A "Calibration" entry sent as available but without a target setting: a calibration mode that
+// was never set up. G5, G5PlusFlat and V5 pre-process leave its slot as it was (no target values,
+// no 61000 mark, no result reset or time) and disabled, so no job runs on it, no post-process
+// adopts it and the calibration-mode result leaves it out (70005). G5Plus marks it as every
+// other named code and keeps it disabled.
+bool IsCalibrationNeverSetUp(const lx::ColorModeSettingsObject& entry);
+
+// Whether the calibration-mode result reports the entry's mode as calibrated: its target carries
+// 60000 and the mode was set up (a mode never set up is left out with 70005 whatever its slot
+// holds from before).
+bool ReportsCalibration(uint16_t targetId, const lx::ColorModeSettingsObject& entry);
+
+// What post-process does with a target it looks at: one adopted by an earlier post-process
+// (60000) is kept as it is, its enable state included, so a repeated post-process changes nothing
+// the first adopted; a prepared one (61000) that may be adopted is adopted; any other is withdrawn
+// (disabled, as the class does it).
+enum class TargetAdoption { Keep, Adopt, Withdraw };
+TargetAdoption AdoptionOf(uint16_t targetId, bool adoptable);
+
 // The first or last entry of the settings for the index, or null.
 const lx::ColorModeSettingsObject* FirstEntryOf(const lx::ColorModeSettings& settings, unsigned index);
 const lx::ColorModeSettingsObject* LastEntryOf(const lx::ColorModeSettings& settings, unsigned index);
 
 // ---- Status ----
 
+// Which failures the status reading turns into its status: every one (an exception other than a
+// monitor failure gives 0x80000000; the G5 family), or monitor failures only, any other exception
+// passing to the caller (V5).
+enum class StatusFailures { All, MonitorOnly };
+
 // getSelfCalibrationStatus (V5: getSelfCalibrationStatusV5) of every class: 0x40000004 with
 // detail 70002 while the current target carries 60000; else the result codes that `read` gives
 // for the slots it inspects, in slot order, as StatusOfResultCodes maps them. The reading's
 // status, no line.
 int ReadSelfCalibrationStatus(MonitorControl& control, int* status, int* errorNumber, int* detail,
-                              const std::function<std::vector<int>()>& read);
-// The same over the standard slot alone (selected unless the library reports it selected): 0 ->
-// 0, 0xFFFF -> 0x40000002, any other code -> 0x40000003 with the code as error number.
+                              const std::function<std::vector<int>()>& read, StatusFailures failures);
+// The same over the standard slot alone (selected unless the library reports it selected), every
+// failure a status: 0 -> 0, 0xFFFF -> 0x40000002, any other code -> 0x40000003 with the code as
+// error number.
 int ReadSelfCalibrationStatus(MonitorControl& control, const SlotStore& store, int* status, int* errorNumber,
                               int* detail);
 // No code -> 0; the last code kNoResultCode -> 0x40000002; else the first monitor error (neither 0
@@ -110,10 +135,15 @@ struct SlotReading {
     VoDateTime time{};
 };
 
-// "%Y-%m-%d %H:%M:%S" with seconds 0; "" for a record without a time (year 0xFFFF or month, day,
-// hour or minute 255); any other invalid date and time throws Poco::DataFormatException, which
-// the results boundary turns into 0x80000000 without a line.
+// A time record that was never written: year 0xFFFF, or month, day, hour or minute 255.
+bool NoTimeRecorded(const VoDateTime& time);
+// "%Y-%m-%d %H:%M:%S" with seconds 0; "" for a record without a time (NoTimeRecorded); any other
+// invalid date and time throws Poco::DataFormatException, which the results boundary turns into
+// 0x80000000 without a line.
 std::string ResultDate(const VoDateTime& time);
+// The CalibratedTime of a calibration-mode result: "" for a record without a time, as the
+// results' Date; otherwise FormatDateTimeMinutes of the record.
+std::string CalibratedTime(const VoDateTime& time);
 // The UsageTime of a results entry: the execution time, 0 for -1 (the slot never ran).
 uint32_t ReportedUsageTime(int executionTime);
 // A standard-mode entry (no index, ID or measurements) or a colour-mode entry with the white,

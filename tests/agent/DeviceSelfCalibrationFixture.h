@@ -2,6 +2,7 @@
 // One self-calibration monitor of the simulator, its control object, the pauses recorded instead
 // of slept, and the server's commands as the calibration jobs receive them.
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,19 +93,23 @@ inline bool NeverWritten(const VoDateTime& t) { return t.year == 0xFFFF; }
 
 class SelfCalibrationTest : public DeviceTest {
 protected:
+    // The monitor the test works on; a test may use one after another.
     void Use(lxsim::Preset preset, const std::string& serial, const std::string& product) {
         serial_ = serial;
         product_ = product;
         Add(preset, serial, product);
         control_ = lx::orvane::device::MonitorControl::create(serial, product);
         ASSERT_FALSE(control_.isNull());
-        previousWait_ = lx::orvane::device::SetMonitorWait([this](std::chrono::milliseconds d) {
-            if (d == lx::orvane::device::kModeSwitchWait) ++waits_;
-        });
+        if (!recording_) {
+            previousWait_ = lx::orvane::device::SetMonitorWait([this](std::chrono::milliseconds d) {
+                if (d == lx::orvane::device::kModeSwitchWait) ++waits_;
+            });
+            recording_ = true;
+        }
         lxsim::World::clearJournal();
     }
     void TearDown() override {
-        lx::orvane::device::SetMonitorWait(previousWait_);
+        if (recording_) lx::orvane::device::SetMonitorWait(previousWait_);
         DeviceTest::TearDown();
     }
 
@@ -134,6 +139,35 @@ protected:
         s.rc = control_->getSelfCalibrationStatus(&s.status, &s.error, &s.detail);
         return s;
     }
+    // The monitor's self-calibration slots, enable list and mask, pairing, skip table and colour
+    // modes as text, to compare the monitor at two moments.
+    static std::string Dump(const lxsim::Monitor& m) {
+        std::ostringstream out;
+        for (size_t k = 0; k < m.slots.slots.size(); ++k) {
+            const lxsim::SelfCalSlot& s = m.slots.slots[k];
+            const lxsim::SelfCalTarget& t = s.target;
+            const lxsim::SelfCalResult& r = s.result;
+            const VoDateTime& time = s.resultTime;
+            out << "slot " << k << ": target " << t.enable << ' ' << t.id << ' ' << t.luminance << ' '
+                << t.temperature << ' ' << t.white.x << ' ' << t.white.y << ' ' << t.gammaValue << ' ' << t.gammaIndex
+                << "; result " << r.error << ' ' << r.luminance << ' ' << r.white.Y << ' ' << r.red.Y << ' '
+                << r.gammaIndex << "; time " << time.year << '-' << int(time.month) << '-' << int(time.day) << ' '
+                << int(time.hour) << ':' << int(time.minute) << "; execution " << s.executionTime << "; setting "
+                << s.resultSetting.brightness << ' ' << s.resultSetting.contrast << '\n';
+        }
+        auto list = [&](const char* name, const std::vector<int>& values) {
+            out << name << ':';
+            for (int v : values) out << ' ' << v;
+            out << '\n';
+        };
+        list("enable", m.slots.enableModes);
+        out << "mask: " << m.slots.targetEnableMask << '\n';
+        list("pairing", m.slots.pairing);
+        for (const std::vector<int>& row : m.skipTable) list("skip", row);
+        for (const lxsim::ColourMode& mode : m.modes)
+            out << "mode " << mode.code << ' ' << mode.name << ' ' << mode.flavour << '\n';
+        return out.str();
+    }
     // The journal's calls that change the monitor (slot selections aside).
     static std::vector<std::string> Writes() {
         std::vector<std::string> writes;
@@ -154,6 +188,7 @@ protected:
     Poco::SharedPtr<lx::orvane::device::MonitorControl> control_;
     lx::orvane::device::MonitorWaitFunction previousWait_;
     int waits_ = 0;
+    bool recording_ = false;
 };
 
 }  // namespace lxtest

@@ -102,6 +102,14 @@ TEST_F(DeviceSelfCalibrationG5PlusFlatTest, WholeJobWithSlotsBeyondTheModes) {
     // Two switches per entry and one per flavour change (modes 4 and 5 to flavour 2).
     EXPECT_EQ(waits_, 8);
 
+    // The same post-process again (the command names 3 of the 12 targets) changes nothing the
+    // first adopted: mode 4 stays adopted and enabled.
+    const std::string adopted = Dump(m);
+    ASSERT_EQ(PostProcess(config), 0);
+    EXPECT_EQ(Dump(Mon()), adopted);
+    ASSERT_EQ(control_->getSelfCalibrationResults(results), 0);
+    EXPECT_EQ(results.Items[4].Availability, 1u);
+
     lx::CalibrationModeResult out;
     ASSERT_EQ(control_->createCalibrationModeResult(config, lx::CorrelationInfo(), out, &detail), 0);
     std::vector<std::string> reported;

@@ -124,6 +124,16 @@ TEST_F(DeviceSelfCalibrationG5PlusTest, WholeJob) {
     EXPECT_EQ(m.keyLock, 1);
     EXPECT_EQ(waits_, 4);  // three calibration entries and the standard mode's setting
 
+    // The same post-process again (mode 8 keeps its 61000 marks, so not every target carries
+    // 60000) changes nothing the first adopted: mode 7 stays adopted and available.
+    const std::string adopted = Dump(m);
+    ASSERT_EQ(PostProcess(config), 0);
+    EXPECT_EQ(Dump(Mon()), adopted);
+    lx::orvane::data::SelfCalibrationResult results;
+    ASSERT_EQ(control_->getSelfCalibrationResults(results), 0);
+    EXPECT_EQ(results.Items[0].Availability, 1u);
+    EXPECT_EQ(results.Items[0].TargetID, kTargetAdopted);
+
     lx::CalibrationModeResult out;
     int detail = 0;
     ASSERT_EQ(control_->createCalibrationModeResult(config, lx::CorrelationInfo(), out, &detail), 0);

@@ -247,13 +247,13 @@ TEST_F(DeviceSelfCalibrationG5Test, PreProcessCases) {
     enable[2] = 0;  // the slots the command does not name keep their entries
     EXPECT_EQ(m.slots.enableModes, enable);
 
-    // On the G5 the Availability alone switches a slot on, with or without a target setting.
+    // Available without a target setting (never set up): the slot stays as it was, switched off.
     lx::ColorModeSettingsObject withoutTarget = ModeEntry("Calibration", kCal2);
     withoutTarget.TargetSetting = lx::Optional<lx::TargetSetting>();
     ASSERT_EQ(PreProcess(Configuration({withoutTarget})), 0);
     m = Mon();
-    EXPECT_EQ(m.slots.enableModes[1], 1);
-    EXPECT_TRUE(SameTime(SlotOf(m, 29).resultTime, kForceDate));
+    EXPECT_EQ(m.slots.enableModes[1], 0);
+    EXPECT_TRUE(NeverWritten(SlotOf(m, 29).resultTime));
 
     // A "Calibration" entry on a mode whose code is not a calibration code changes no slot.
     EditMon([](lxsim::Monitor& m) { m.modes[0].code = 5; });

@@ -132,6 +132,13 @@ TEST_F(DeviceSelfV5Test, AJobIsPreparedRunAdoptedAndReported) {
         // Two switches per mode, the sync-signal mode's flavour change.
         EXPECT_GE(waits_, 10);
 
+        // The same post-process again (the command names 5 of the 12 targets) changes nothing the
+        // first adopted: both calibration modes stay enabled.
+        const std::string adopted = Dump(m);
+        ASSERT_EQ(PostProcess(configuration), 0);
+        EXPECT_EQ(Dump(Mon()), adopted);
+        EXPECT_EQ(lxsim::World::liveHandles(), 0);
+
         const StatusV5 status = ReadStatusV5();
         EXPECT_EQ(status.rc, 0);
         EXPECT_EQ(status.status, c.status);
