@@ -1,8 +1,13 @@
 // The root logger's channel is a fixed switch of our own: Logger::setChannel is not safe against
 // concurrent logging, so it is called once, and SetupLogger and ReleaseLogger only swap the tree
-// behind the switch under its mutex. The switch also swallows what a channel throws (a log file
-// that cannot be opened, a full disk): an exception passing through the std::ostream of a log
-// stream would set its badbit and silence every later line of that stream.
+// behind the switch under its mutex. The switch also swallows what a channel throws: an exception
+// passing through the std::ostream of a log stream would set its badbit and silence every later
+// line of that stream.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -12,14 +17,15 @@
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>
 #include <Poco/Exception.h>
-#include <Poco/FileChannel.h>
 #include <Poco/Formatter.h>
 #include <Poco/FormattingChannel.h>
 #include <Poco/Logger.h>
 #include <Poco/SplitterChannel.h>
 #include <Poco/Timezone.h>
 
+#include "lx/WholeFile.h"
 #include "lx/orvane/Logger.h"
+#include "lx/platform/RegularFile.h"
 #include "lx/platform/Thread.h"
 #include "base/DataFolder.h"
 #include "base/LogLine.h"
@@ -133,24 +139,92 @@ private:
     LineLogBuf lines_;
 };
 
-// The log file keeps its access for every local user across rotations: a rotation opens a new
-// file with the process's default mode, so the grant follows each rotation (seen as the file
-// becoming smaller) as well as the first line.
-class SharedFileChannel : public Poco::FileChannel {
+// The log file. POCO's file channel is not used: its stream stays failed after one failed write
+// (a full disk) and then reads its size as huge, so its size rule rotated at every later line and
+// the purge deleted the history. This one guarantees:
+// - a line and its end go to the file in one appending write; a write that fails or is cut short
+//   cuts the file back to its length before the line and closes it, so a full disk loses only
+//   the lines that did not fit, and the next line is tried on the file opened again for
+//   appending: the log goes on once there is room;
+// - the file is rotated by its real size (fstat) once that reaches 10 MB: each archive moves up
+//   one number (.0 newest, at most .4) and the file becomes .0; the oldest archive is removed
+//   only when all five exist, and a rotation that stops half way leaves a gap that the next one
+//   fills, so a retried rotation removes nothing more;
+// - every open (the first line, each rotation, each reopening) shares the file with every local
+//   user, whatever the umask;
+// - the open never blocks, and anything but a regular file at the path gets no line.
+class LogFileChannel : public Poco::Channel {
 public:
-    explicit SharedFileChannel(const std::string& path) : Poco::FileChannel(path), path_(path) {}
+    explicit LogFileChannel(const std::string& path) : path_(path) {}
+
     void log(const Poco::Message& message) override {
-        Poco::FileChannel::log(message);
-        const Poco::UInt64 now = size();
-        if (!opened_ || now < lastSize_) GrantEveryoneAccess(path_);
-        opened_ = true;
-        lastSize_ = now;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fd_ < 0 && !openFile()) return;
+        struct stat status {};
+        if (::fstat(fd_, &status) != 0) return closeFile();
+        if (status.st_size >= kRotationBytes) {
+            closeFile();
+            rotate();
+            if (!openFile() || ::fstat(fd_, &status) != 0) return closeFile();
+        }
+        std::string line;
+        line.reserve(message.getText().size() + 1);
+        line.append(message.getText()).push_back('\n');
+        if (lx::wholefile::detail::WriteAll(fd_, line.data(), line.size()) != 0) {
+            // Cut back to the length before the line, so that the next line starts a line of its
+            // own (should even the cut fail, the piece stays).
+            const int cut = ::ftruncate(fd_, status.st_size);
+            static_cast<void>(cut);
+            closeFile();
+        }
     }
 
+    void close() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closeFile();
+    }
+
+protected:
+    ~LogFileChannel() override { closeFile(); }
+
 private:
+    static constexpr off_t kRotationBytes = 10 * 1024 * 1024;
+    static constexpr int kArchives = 5;
+
+    bool openFile() {
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd_ < 0) return false;
+        struct stat status {};
+        if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+            closeFile();
+            return false;
+        }
+        GrantEveryoneAccess(path_);
+        return true;
+    }
+    void closeFile() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    std::string archive(int number) const { return path_ + "." + std::to_string(number); }
+    // Up to the first free number, each archive moves up one, then the file becomes .0.
+    void rotate() {
+        struct stat status {};
+        int gap = 0;
+        while (gap < kArchives && ::lstat(archive(gap).c_str(), &status) == 0) ++gap;
+        if (gap == kArchives) {
+            gap = kArchives - 1;
+            if (::unlink(archive(gap).c_str()) != 0 && errno != ENOENT) return;
+        }
+        for (int number = gap; number > 0; --number) {
+            if (::rename(archive(number - 1).c_str(), archive(number).c_str()) != 0) return;
+        }
+        ::rename(path_.c_str(), archive(0).c_str());
+    }
+
     const std::string path_;
-    Poco::UInt64 lastSize_ = 0;
-    bool opened_ = false;
+    std::mutex mutex_;
+    int fd_ = -1;
 };
 
 // The line format of the log through FormatLogLine.
@@ -159,19 +233,30 @@ public:
     void format(const Poco::Message& message, std::string& text) override { FormatLogLine(message, text); }
 };
 
-// The console: each line with its line end handed to std::clog in one piece (one write to
-// standard error, where POCO's console channel made two), so lines of several processes on one
-// console do not mix; whoever redirects std::clog still gets them.
+// A line with its line end handed to std::clog in one piece (one write to standard error, where
+// POCO's console channel made two), so lines of several processes on one console do not mix;
+// whoever redirects std::clog still gets them.
+void WriteConsoleLine(const std::string& text) {
+    std::string line;
+    line.reserve(text.size() + 1);
+    line.append(text).push_back('\n');
+    std::clog.write(line.data(), static_cast<std::streamsize>(line.size()));
+    std::clog.flush();
+}
+
+// The console: every line through WriteConsoleLine.
 class ConsoleLineChannel : public Poco::Channel {
 public:
-    void log(const Poco::Message& message) override {
-        std::string line;
-        line.reserve(message.getText().size() + 1);
-        line.append(message.getText()).push_back('\n');
-        std::clog.write(line.data(), static_cast<std::streamsize>(line.size()));
-        std::clog.flush();
-    }
+    void log(const Poco::Message& message) override { WriteConsoleLine(message.getText()); }
 };
+
+// True when something other than a regular file stands at the path (a FIFO, a device, a
+// socket, a folder), found by an open that never blocks. Nothing there, or a file that cannot
+// be opened, is the file channel's to handle.
+bool IsNonRegular(const std::string& path) {
+    std::string nothing;
+    return lx::platform::ReadRegularFile(path, 0, false, nothing) == lx::platform::FileReadResult::NotRegular;
+}
 
 // The calendar date of a day counted from 1970-01-01 (proleptic Gregorian), by arithmetic alone:
 // no C library call, so no shared time-zone state is read.
@@ -224,22 +309,29 @@ Poco::LogStream& FallbackStream() {
 
 void SetupLogger(const std::string& logFile, bool async, bool console) {
     Poco::AutoPtr<Poco::SplitterChannel> splitter(new Poco::SplitterChannel);
+    std::string refusal;
     if (console) {
         splitter->addChannel(MaybeAsync(new ConsoleLineChannel, async));
     }
     if (!logFile.empty()) {
-        Poco::AutoPtr<Poco::FileChannel> file(new SharedFileChannel(logFile));
-        file->setProperty("rotation", "10 M");
-        file->setProperty("archive", "number");
-        file->setProperty("purgeCount", "5");
-        file->setProperty("times", "local");
-        file->setProperty("compress", "false");
-        splitter->addChannel(MaybeAsync(file, async));
+        if (IsNonRegular(logFile)) {
+            refusal = Poco::OpenFileException(logFile, "not a regular file").displayText();
+        } else {
+            splitter->addChannel(MaybeAsync(new LogFileChannel(logFile), async));
+        }
     }
     Poco::AutoPtr<Poco::Formatter> formatter(new LineFormatter);
     Poco::AutoPtr<Poco::Channel> tree(new Poco::FormattingChannel(formatter, splitter));
     Switch().swap(tree);
     Poco::Logger::root().setLevel(Poco::Message::PRIO_INFORMATION);
+    if (!refusal.empty()) {
+        // Said on standard error, in the form of a log line, whether or not the console is logged to.
+        const std::string where = console ? "; the log goes to the console only" : "; no log is written";
+        Poco::Message message("", "<Application> " + refusal + where, Poco::Message::PRIO_ERROR);
+        std::string line;
+        FormatLogLine(message, line);
+        WriteConsoleLine(line);
+    }
 }
 
 Poco::LogStream& GetLogStream() {

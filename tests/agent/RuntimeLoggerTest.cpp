@@ -17,6 +17,7 @@
 #include <Poco/PatternFormatter.h>
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include "RuntimeFixture.h"
 #include "TempDir.h"
 #include "lx/orvane/Logger.h"
@@ -35,6 +36,16 @@ void MakeSparse(const fs::path& path, off_t size) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, size), 0);
     close(fd);
+}
+
+// The names of the log's archives ("test.log.<anything>") in the folder.
+std::set<std::string> ArchivesIn(const fs::path& folder) {
+    std::set<std::string> archives;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with("test.log.")) archives.insert(name);
+    }
+    return archives;
 }
 
 // "YYYY-MM-DD HH:MM:SS.mmm" and a zone ("Z", "+hhmm" or "+hh:mm"), then a tab.
@@ -167,11 +178,7 @@ TEST_F(RuntimeLogger, RotationPastTenMegabytesKeepsFiveArchives) {
     GetLogStream().information() << "fresh line" << std::endl;
     lx::orvane::ReleaseLogger();
 
-    std::set<std::string> archives;
-    for (const auto& entry : fs::directory_iterator(root_.path())) {
-        std::string name = entry.path().filename().string();
-        if (name.starts_with("test.log.")) archives.insert(name);
-    }
+    const std::set<std::string> archives = ArchivesIn(root_.path());
     EXPECT_EQ(archives, (std::set<std::string>{"test.log.0", "test.log.1", "test.log.2", "test.log.3", "test.log.4"}));
     EXPECT_GE(fs::file_size(root_ / "test.log.0"), 10u * 1024 * 1024);  // the full file moved away
     EXPECT_EQ(Read(root_ / "test.log.1"), "archive 0\n");               // the others moved up one
@@ -181,6 +188,31 @@ TEST_F(RuntimeLogger, RotationPastTenMegabytesKeepsFiveArchives) {
     EXPECT_EQ(fs::status(logFile_).permissions() & fs::perms::all, static_cast<fs::perms>(0666));
     for (const auto& name : archives) EXPECT_NE(Read(root_ / name), "archive 4\n");  // the oldest is gone
     umask(umaskBefore);
+}
+
+// A full disk (here a file-size limit, its signal ignored) costs only the lines that did not fit:
+// the file is not rotated (no archive, the lines before the limit stay), no line is left cut,
+// and once there is room again the next line goes to the same file.
+TEST_F(RuntimeLogger, AFullDiskLosesOnlyTheLinesThatDidNotFit) {
+    GetLogStream().information() << "first line" << std::endl;
+    const std::uintmax_t room = fs::file_size(logFile_) + 1000;
+    const std::string filler(80, 'x');
+    {
+        const lxtest::FileSizeLimit limit(room);
+        for (int i = 0; i < 100; ++i) GetLogStream().information() << "line " << i << " " << filler << std::endl;
+        EXPECT_TRUE(GetLogStream().good());
+    }
+    EXPECT_LE(fs::file_size(logFile_), room);
+    GetLogStream().information() << "room again" << std::endl;
+
+    EXPECT_EQ(ArchivesIn(root_.path()), std::set<std::string>{});
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_GE(lines.size(), 3u) << LogText();
+    EXPECT_LT(lines.size(), 102u) << "every line fitted: the limit did not hold";
+    EXPECT_EQ(lines.front(), "[Information]\tfirst line");
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i)
+        EXPECT_EQ(lines[i], "[Information]\tline " + std::to_string(i - 1) + " " + filler);
+    EXPECT_EQ(lines.back(), "[Information]\troom again");
 }
 
 TEST_F(RuntimeLogger, ManyThreadsLoseNoLineAndSplitNone) {

@@ -114,9 +114,10 @@ protected:
         return static_cast<long long>(timegm(&parts)) * 1000 + ms;
     }
 
-    bool WaitLogged(const std::string& text, std::chrono::milliseconds limit) const {
+    // Waits for the text in the log, or in the file given.
+    bool WaitLogged(const std::string& text, std::chrono::milliseconds limit, const std::filesystem::path& in = {}) const {
         const auto end = Clock::now() + limit;
-        while (Log().find(text) == std::string::npos) {
+        while (Read(in.empty() ? LogPath() : in).find(text) == std::string::npos) {
             if (Clock::now() > end) return false;
             std::this_thread::sleep_for(20ms);
         }
@@ -403,6 +404,30 @@ TEST_F(HostProcessTest, FifosInPlaceOfItsFilesNeitherHoldNorStopTheAgent) {
               std::string::npos)
         << Log();
     EXPECT_NE(Read(root_ / "stderr.txt").find("not a regular file"), std::string::npos);  // the simulator's line
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
+}
+
+// A FIFO at the log file's path neither holds the host nor gets a line: the log goes to the
+// console (standard error, where the test reads it: opening the FIFO would block the test) after
+// one line that says why; the host starts and stops on SIGTERM as always, and the FIFO stays.
+TEST_F(HostProcessTest, AFifoAtTheLogFilesPathLeavesTheLogOnTheConsole) {
+    std::filesystem::create_directories(LogPath().parent_path());
+    ASSERT_EQ(mkfifo(LogPath().c_str(), 0644), 0);
+    const std::filesystem::path errors = root_ / "stderr.txt";
+    const pid_t pid = Start();
+    ASSERT_TRUE(WaitLogged("<Application> Exit.", kHangGuard, errors)) << Read(errors);
+    ASSERT_TRUE(WaitLogged("<Host> Listens to ", kHangGuard, errors)) << Read(errors);
+    const std::string console = Read(errors);
+    EXPECT_NE(console.find("\t[Error]\t<Application> Cannot open file: " + LogPath().string() +
+                           ": not a regular file; the log goes to the console only\n"),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find("\t[Information]\t<Application> Run LXOrvane v1.1.12.0 (Linux)\n"), std::string::npos)
+        << console;
+    struct stat info {};
+    ASSERT_EQ(lstat(LogPath().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
 }

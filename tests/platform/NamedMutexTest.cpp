@@ -15,6 +15,7 @@
 
 #include "ProbeProcess.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 
 namespace fs = std::filesystem;
 using lx::platform::kWaitInfinite;
@@ -140,12 +141,17 @@ TEST_F(NamedMutexTest, OpenAcceptsOnlyRegularFiles) {
     EXPECT_EQ(std::ifstream(target).get(), 'x');  // a symlinked file is left alone
 }
 
+// Run as an unprivileged user (root reads every file), in a lock folder it may search: only the
+// file's own mode refuses it.
 TEST_F(NamedMutexTest, UnreadableLockFileGivesNoHandle) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     std::ofstream(dir_ / "locked") << "";
     fs::permissions(dir_ / "locked", fs::perms::none);
-    int error = 0;
-    EXPECT_FALSE(NamedMutexHandle::Open("Global\\locked", &error));
+    const int error = lxtest::RunUnprivileged(
+        [] {
+            int error = 0;
+            return NamedMutexHandle::Open("Global\\locked", &error) ? 0 : error;
+        },
+        dir_.path());
     EXPECT_EQ(error, EACCES);
 }
 

@@ -4,7 +4,6 @@
 // watcher driving the sources on its thread.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +24,7 @@
 #include "RandrMode.h"
 #include "TempDir.h"
 #include "Uevents.h"
+#include "Unprivileged.h"
 #include "lx/platform/Signals.h"
 #include "lx/platform/SystemEvents.h"
 #include "lx/platform/Uevent.h"
@@ -356,16 +356,11 @@ TEST_F(UeventListenerTest, EachCauseOfADropIsLoggedOnceAndTheListenerGoesOn) {
     for (int round = 0; round < 3; ++round)
         for (const std::string& message : bad) Send(message);
     // What the listener accepts from any sender, the kernel takes from privileged ones only.
-    const pid_t child = fork();
-    if (child == 0) {
-        lxtest::UeventSender unprivileged;
-        const bool refused = setgid(65534) == 0 && setuid(65534) == 0 &&
-                             !unprivileged.sendTo(listener_->portId(), UsbUevent("add", usb, kMaker, 0x4001));
-        _exit(refused ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an unprivileged process could send";
+    const int sent = lxtest::RunUnprivileged([&] {
+        const lxtest::UeventSender unprivileged;
+        return unprivileged.sendTo(listener_->portId(), UsbUevent("add", usb, kMaker, 0x4001)) ? 1 : 0;
+    });
+    EXPECT_EQ(sent, 0) << "an unprivileged process could send";
     Send(lxtest::DrmHotplugUevent());
     Read();
     const std::vector<Seen> all = Drain();

@@ -2,6 +2,7 @@
 #include "zup.h"
 
 #include "TempDir.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -148,18 +149,24 @@ TEST(ZupFs, LinksAreListedButNeverFollowed) {
                                                 root + "/sub/up", root + "/x"}));
 }
 
+// Listed by an unprivileged user (permissions do not bind the superuser) in a folder it may read:
+// only the sub-folder's own mode refuses it. The child answers the number of paths, or 100 when
+// the two paths of the folder are not both among them.
 TEST(ZupFs, UnreadableSubFolderAddsNothing) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     TempDir dir("zup-locked");
     fs::create_directories(dir / "locked");
     Touch(dir / "locked" / "hidden");
     Touch(dir / "open");
     ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);
-    const Listing l = List(dir.str(), 1);
+    const int listed = lxtest::RunUnprivileged(
+        [&] {
+            const Listing l = List(dir.str(), 1);
+            const bool both = IndexOf(l.paths, dir.str() + "/locked") >= 0 && IndexOf(l.paths, dir.str() + "/open") >= 0;
+            return both ? l.result : 100;
+        },
+        dir.path());
     chmod((dir / "locked").c_str(), 0700);
-    EXPECT_EQ(l.result, 2);
-    EXPECT_GE(IndexOf(l.paths, dir.str() + "/locked"), 0);
-    EXPECT_GE(IndexOf(l.paths, dir.str() + "/open"), 0);
+    EXPECT_EQ(listed, 2);
 }
 
 // Both folder functions answer the folder of this test program.

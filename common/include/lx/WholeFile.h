@@ -5,6 +5,19 @@
 // leaves it empty or cut. A failed write unlinks its temporary file; a kill leaves it behind
 // under a name that IsTemporaryName recognises, for its owner to remove.
 //
+// The exception is a target that Replace writes where it stands (WriteInPlace): one that is not
+// a regular file, and, where the folder takes no new file (EACCES, EPERM), the regular file
+// itself: a profile, or a profile's copy, saved through the ICC library's IccProfSave (which the
+// colour-profile library's copy uses as well), and config.xml and the adjustment-data backups
+// through the agent's ReplaceTextFile. (On a read-only file system, EROFS, the rewrite fails too
+// and the file stays as it was.) There a full disk or a file-size limit still leaves the old
+// content, as the room is reserved before the first byte changes (where the file system can
+// reserve), but a kill does not: the new bytes are written over the old ones from the start and
+// the file is cut to its new length only after them. A kill before the cut leaves the new bytes
+// followed by the old file's tail (a 2 208-byte profile written over a 3 732-byte one keeps 1 524
+// old bytes after it), a kill during the write a mix of both, and a kill after the reservation
+// for a longer file the old bytes followed by zeros.
+//
 // Header-only, so that the ICC profile library, the colour-profile library and the agent, which
 // link no common library, compile in one copy of the logic. Nothing here throws or logs: every
 // function answers an Outcome that tells the error number, the step and the path it concerns.
@@ -156,7 +169,7 @@ inline int Reserve(int fd, std::size_t size) {
 // A regular file is not truncated at the open: the room for the bytes is reserved before the
 // first one changes, so a full disk or a file-size limit leaves the old content; the file is
 // then cut to its new length and flushed. With followLinks false a symbolic link at the path is
-// refused (ELOOP).
+// refused (ELOOP). A kill after the reservation is not covered (see the top of this header).
 inline Outcome WriteInPlace(const std::string& path, const void* data, std::size_t size, unsigned mode,
                             bool followLinks = true) {
     using Step = Outcome::Step;
@@ -179,7 +192,8 @@ inline Outcome WriteInPlace(const std::string& path, const void* data, std::size
 // Replaces the file at path whole, as the top of this header says. Where the target is neither
 // a regular file nor absent (a FIFO, a device; a link when rules.replaceLinks is off), or the
 // folder takes no new file (EACCES, EPERM, EROFS), the bytes are written where the target
-// stands (WriteInPlace). On failure a regular target is left as it was.
+// stands (WriteInPlace). On failure a regular target is left as it was (written in place, as far
+// as its reservation covers: see the top of this header).
 inline Outcome Replace(const std::string& path, const void* data, std::size_t size, const Rules& rules) {
     using Step = Outcome::Step;
     struct stat status {};

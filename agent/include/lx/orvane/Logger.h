@@ -12,6 +12,8 @@ namespace lx::orvane {
 
 // Builds the channel tree (console when asked; the file when the path is not empty, rotated past
 // 10 MB into lx_orvane.log.0 ... .4) and puts it in place of any earlier one; level information.
+// A path where something other than a regular file stands gets no file channel: one error line
+// on standard error says so.
 LX_ORVANE_API void SetupLogger(const std::string& logFile, bool async, bool console);
 // The calling thread's log stream on the root logger.
 LX_ORVANE_API Poco::LogStream& GetLogStream();
