@@ -66,7 +66,9 @@ bool readFile(const char* path, std::vector<uint8_t>& out) {
 // Serialises first, then writes the whole profile to a new file beside the target and renames
 // it over the target (lx/WholeFile.h): a failed or interrupted save leaves the old file, or
 // none. A link at the target is replaced, never followed; a FIFO or a device is written where
-// it stands, opened without blocking. The new file gets the mode a plain create gives.
+// it stands, opened without blocking. Where the folder takes no new file the profile is
+// rewritten in place, which a failed save still leaves whole but a kill may not (WholeFile.h).
+// The new file gets the mode a plain create gives.
 IccProfError save(int handle, const char* path) {
     if (!path) return IccProfErrorFailed;
     return guard([&] {
