@@ -20,6 +20,7 @@
 #include "device/MonitorWait.h"
 #include "device/SyncSignalColors.h"
 #include "device/VoErrorException.h"
+#include "lx/XML.h"
 #include "lx/orvane/Logger.h"
 #include "lx/platform/Folders.h"
 #include "lx/profile/Profile.h"
@@ -88,13 +89,17 @@ std::string JoinFolder(const std::string& folder, const std::string& name) {
     return folder == "/" ? folder + name : folder + "/" + name;
 }
 
-// A name of the profile folder's own: no separator, no control character (C0 or DEL; mode
-// names come from the server and must not break a file listing or a log line).
+// A name of the profile folder's own: no separator, no control character (C0 or DEL), and
+// well-formed UTF-8 without U+FFFE, U+FFFF or a bidirectional control. Mode names come from the
+// server: they must not break a file listing or a log line, nor show as another name.
 bool SafeFileName(const std::string& name) {
-    return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F;
-    });
+    return !name.empty() &&
+           std::none_of(name.begin(), name.end(),
+                        [](char c) {
+                            const auto byte = static_cast<unsigned char>(c);
+                            return c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F;
+                        }) &&
+           lx::HoldsNoMisleadingCharacter(name);
 }
 
 // What every profile file name of the monitor starts with: its name for an empty mode name
@@ -131,11 +136,11 @@ void MakeFolder(const std::string& folder) {
 }
 
 // The mode's path in the keep list when its profile was written, in the unwritten list when the
-// write failed. A name that cannot be a file of the folder is logged and makes nothing.
+// write failed. A name that cannot be a profile of the mode's own is logged and makes nothing.
 void CreateModeProfile(MonitorControl& control, const lx::ColorModeSettingsObject& mode, unsigned index,
                        const std::string& fileName, const lx::CalibrationModeResult& results,
                        std::vector<std::string>& keep, std::vector<std::string>& unwritten) {
-    const std::string path = ProfileFilePath(fileName);
+    const std::string path = ModeProfilePath(control.getSerial(), control.getProduct(), fileName);
     if (path.empty()) {
         LogFailedProfile(fileName);
         return;
@@ -204,6 +209,14 @@ std::string ProfileFilePath(const std::string& fileName) {
     if (folder.empty()) return "";
     MakeFolder(folder);
     return JoinFolder(folder, fileName);
+}
+
+std::string ModeProfilePath(const std::string& serial, const std::string& product, const std::string& fileName) {
+    // Letter case is ignored on purpose: the copy's name stays one file's on a folder that folds
+    // case too.
+    const std::string copy = CurrentColorModeProfileName(serial, product);
+    if (!copy.empty() && LowerAscii(fileName) == LowerAscii(copy)) return "";
+    return ProfileFilePath(fileName);
 }
 
 KeyLockTimeoutGuard::KeyLockTimeoutGuard(const std::string& serial, const std::string& product)
@@ -324,7 +337,7 @@ int ApplyMonitorProfile(const std::string& serial, const std::string& product,
         if (control && VoSucceeded(control->getColorMode(mode)) &&
             VoSucceeded(control->getColorModeName(name, mode))) {
             const std::string fileName = MakeProfileName(serial, product, name);
-            path = ProfileFilePath(fileName);
+            path = ModeProfilePath(serial, product, fileName);
             if (!IsOwnRegularFile(path)) {
                 result = 2;
             } else if (!Listed(unwritten, path)) {
@@ -337,12 +350,12 @@ int ApplyMonitorProfile(const std::string& serial, const std::string& product,
     }
     const std::string monitor = MonitorName(serial, product);
     if (result == 0)
-        GetLogStream().information() << "<Profile> " << monitor << " Apply: " << path << std::endl;
+        GetLogStream().information() << "<Profile> " << monitor << " Apply: " << OneLineText(path) << std::endl;
     else if (result == 2)
         GetLogStream().debug() << "<Profile> " << monitor << " No profile" << std::endl;
     else
         GetLogStream().error() << "<Profile> " << monitor << " Failed to apply profile" << " (err:" << result << ") "
-                               << path << std::endl;
+                               << OneLineText(path) << std::endl;
     return result;
 }
 
@@ -377,10 +390,11 @@ void RemoveStaleProfiles(const std::string& serial, const std::string& product, 
     }
     for (const std::string& path : stale) {
         std::error_code removeError;
+        // The name may be one an older run made from a server's mode name.
         if (std::filesystem::remove(path, removeError) && !removeError)
-            GetLogStream().trace() << "<Profile> Remove file : " << path << std::endl;
+            GetLogStream().trace() << "<Profile> Remove file : " << OneLineText(path) << std::endl;
         else
-            GetLogStream().trace() << "<Profile> Fail to remove file : " << path << std::endl;
+            GetLogStream().trace() << "<Profile> Fail to remove file : " << OneLineText(path) << std::endl;
     }
 }
 

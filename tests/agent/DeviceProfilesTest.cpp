@@ -200,6 +200,39 @@ TEST_F(MonitorProfiles, AFullProfileFolderLeavesOldFilesWholeAndAppliesNothingUn
     }
 }
 
+// The current-colour-mode name belongs to the copy: a mode whose name gives it makes no file of
+// its own, so the copy and the profile on the screen stay as they are.
+TEST_F(MonitorProfiles, AModeNamedAsTheCurrentCopyMakesNoFileOfItsOwn) {
+    for (const std::string name : {"CurrentColorMode", "CURRENTCOLORMODE"}) {
+        SCOPED_TRACE(name);
+        lxsim::World::reset();
+        fs::remove_all(folder_);
+        const int screen = AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
+        const std::vector<ModeRow> before = {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB"}};
+        CreateMonitorProfiles(kSerial, kProduct, Settings(before), Results(kProduct, kSerial, before));
+        ASSERT_EQ(ScreenProfile(screen), ModeFile("Adobe RGB"));
+        const std::string copy = Read(PathOf(kCurrentFile));
+        fs::remove(ModeFile("sRGB"));
+
+        // The monitor's current mode takes the name.
+        ASSERT_EQ(VoCtrlSetFineContrastName(kSerial, kProduct, 32, name.c_str()), VOCTL_OK);
+        const std::vector<ModeRow> modes = {{"Standard", 0, name}, {"Standard", 1, "sRGB"}};
+        const std::vector<std::string> lines = LinesInMemory(
+            [&] { CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes)); });
+
+        EXPECT_EQ(CountLines(lines, "[Warning]\t<Profile> Failed to create profile. <PX3301(12345678)_LX_" + name +
+                                        ".icc>"),
+                  1u);
+        EXPECT_EQ(CountLines(lines, "[Debug]\t<Profile> PX3301(12345678) No profile"), 1u);
+        EXPECT_EQ(ScreenProfile(screen), ModeFile("Adobe RGB"));
+        EXPECT_EQ(Files(), (std::vector<std::string>{"PX3301(12345678)_LX_Adobe RGB.icc", kCurrentFile,
+                                                     "PX3301(12345678)_LX_sRGB.icc"}));
+        EXPECT_EQ(Read(PathOf(kCurrentFile)), copy);
+        EXPECT_EQ(lxtest::LcmsProblems(ModeFile("sRGB")), "");
+        EXPECT_EQ(ApplyMonitorProfile(kSerial, kProduct), 2);
+    }
+}
+
 TEST_F(MonitorProfiles, ALinkOrAFifoAtAProfileNameIsRefusedAndNothingWaits) {
     // The monitor is in sRGB; a link stands at Adobe RGB's name, FIFOs at EBU's and at the
     // current-mode copy's.
@@ -236,24 +269,52 @@ TEST_F(MonitorProfiles, ALinkOrAFifoAtAProfileNameIsRefusedAndNothingWaits) {
     EXPECT_TRUE(Calls("MiSetScreenProfile").empty());
 }
 
-TEST_F(MonitorProfiles, AModeNameWithControlCharactersMakesNoFileAndOneLine) {
+// Mode names come from the server: one that could break a line or show as another name makes
+// no file and one line, which shows each such character as "?" (line breaks left out).
+TEST_F(MonitorProfiles, AModeNameThatCouldMisleadMakesNoFileAndOneLine) {
+    struct Case {
+        const char* name;
+        std::string mode;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"line breaks", "p\r\nFORGED q", "pFORGED q"},
+        {"an escape sequence", "esc\x1b[2J", "esc?[2J"},
+        {"DEL", "del\x7f", "del?"},
+        {"bytes that are not UTF-8", "bad\xFF\xC3" "x", "bad??x"},
+        {"U+FFFE", "nc\xEF\xBF\xBE", "nc?"},
+        {"U+FFFF", "nc\xEF\xBF\xBF" "2", "nc?2"},
+        {"U+202E", "abc\xE2\x80\xAEgpj.exe", "abc?gpj.exe"},
+        {"U+2066 and U+2069", "iso\xE2\x81\xA6" "x\xE2\x81\xA9", "iso?x?"},
+    };
     AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
-    const std::vector<ModeRow> modes = {{"Standard", 0, "Adobe RGB"},
-                                        {"Standard", 1, "p\r\nFORGED q"},
-                                        {"Standard", 2, "esc\x1b[2J"},
-                                        {"Standard", 3, "del\x7f"},
-                                        {"Standard", 4, "sRGB"}};
+    std::vector<ModeRow> modes = {{"Standard", 0, "Adobe RGB"}};
+    for (const Case& c : cases) modes.push_back({"Standard", static_cast<unsigned>(modes.size()), c.mode});
+    modes.push_back({"Standard", static_cast<unsigned>(modes.size()), "Caf\xC3\xA9"});
     CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes));
-    // The other modes go on.
-    EXPECT_EQ(Files(), (std::vector<std::string>{"PX3301(12345678)_LX_Adobe RGB.icc", kCurrentFile,
-                                                 "PX3301(12345678)_LX_sRGB.icc"}));
+    // The other modes go on; a well-formed name beyond ASCII is a name like any other.
+    EXPECT_EQ(Files(), (std::vector<std::string>{"PX3301(12345678)_LX_Adobe RGB.icc", "PX3301(12345678)_LX_Caf\xC3\xA9.icc",
+                                                 kCurrentFile}));
     const std::vector<std::string> lines = LogLines();
-    for (const char* shown : {"pFORGED q", "esc?[2J", "del?"})
-        EXPECT_EQ(CountLines(lines, std::string("[Warning]\t<Profile> Failed to create profile. <PX3301(12345678)_LX_") +
-                                        shown + ".icc>"),
+    for (const Case& c : cases)
+        EXPECT_EQ(CountLines(lines, "[Warning]\t<Profile> Failed to create profile. <PX3301(12345678)_LX_" + c.shown +
+                                        ".icc>"),
                   1u)
-            << shown << LogText();
+            << c.name << LogText();
     for (const std::string& line : lines) EXPECT_FALSE(line.starts_with("FORGED")) << line;
+}
+
+// The path in the apply line is shown as any outside text is.
+TEST_F(MonitorProfiles, TheApplyLineShowsItsPathOnOneLine) {
+    folder_ = root_ / "pro\xE2\x80\xAE" "files\xFF";
+    lx::orvane::GetAgentSettings().ProfileDirectory = folder_.string();
+    const int screen = AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
+    const std::vector<ModeRow> modes = {{"Standard", 0, "Adobe RGB"}};
+    CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes));
+    EXPECT_EQ(ScreenProfile(screen), ModeFile("Adobe RGB"));
+    EXPECT_TRUE(Logged("[Information]\t<Profile> PX3301(12345678) Apply: " + (root_ / "pro?files?").string() +
+                       "/PX3301(12345678)_LX_Adobe RGB.icc"))
+        << LogText();
 }
 
 // The monitor's own name comes from the monitor: in the apply lines it cannot split the line.
