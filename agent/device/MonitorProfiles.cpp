@@ -1,9 +1,13 @@
 // The per-monitor profiles: names and paths, creation, application and pruning.
 #include "device/MonitorProfiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -65,6 +69,48 @@ void LogFailedProfile(const std::string& pathOrName) {
 
 bool Listed(const std::vector<std::string>& paths, const std::string& path) {
     return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return SameProfilePath(p, path); });
+}
+
+// The prune's keep test: the folder entry at `path` is a keep-list path as written, or the same
+// file as one (same device and inode). So a folder that folds case keeps the file a kept name
+// finds under another spelling, and a folder that does not loses the stale spelling.
+bool KeptFile(const std::vector<std::string>& keep, const std::string& path) {
+    struct stat entry{};
+    const bool known = ::lstat(path.c_str(), &entry) == 0;
+    return std::any_of(keep.begin(), keep.end(), [&](const std::string& k) {
+        if (k == path) return true;
+        struct stat kept{};
+        return known && ::stat(k.c_str(), &kept) == 0 && kept.st_dev == entry.st_dev && kept.st_ino == entry.st_ino;
+    });
+}
+
+// The file's ICC header gives its own length (the first four bytes, big-endian) and the file is
+// that long, as every whole profile is and a rewrite cut short need not be.
+bool HeaderGivesItsLength(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st{};
+    unsigned char size[4] = {};
+    const bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, size, sizeof size, 0) == 4 &&
+                       (uint32_t{size[0]} << 24 | uint32_t{size[1]} << 16 | uint32_t{size[2]} << 8 | size[3]) ==
+                           static_cast<uint64_t>(st.st_size);
+    ::close(fd);
+    return whole;
+}
+
+// The folder takes no new file from this process (read-only, not writable for it, immutable):
+// the profile writer then rewrites a file there in place instead of replacing it.
+bool FolderTakesNoNewFile(const std::string& folder) {
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return false;
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+// After a failed write at the path: a regular file of its own stands there (a link does not
+// count), and it is the earlier profile, untouched by a replacement that failed, or, where the
+// write was in place, still whole.
+bool EarlierProfileStands(const std::string& path) {
+    if (!IsOwnRegularFile(path)) return false;
+    return !FolderTakesNoNewFile(std::filesystem::path(path).parent_path().string()) || HeaderGivesItsLength(path);
 }
 
 bool IsFolder(const std::string& path) {
@@ -136,7 +182,9 @@ void MakeFolder(const std::string& folder) {
 }
 
 // The mode's path in the keep list when its profile was written, in the unwritten list when the
-// write failed. A name that cannot be a profile of the mode's own is logged and makes nothing.
+// write failed; then it is kept as well when the earlier profile still stands there, so a run
+// that cannot write (a full folder) does not cost the profiles it could not replace. A name that
+// cannot be a profile of the mode's own is logged and makes nothing.
 void CreateModeProfile(MonitorControl& control, const lx::ColorModeSettingsObject& mode, unsigned index,
                        const std::string& fileName, const lx::CalibrationModeResult& results,
                        std::vector<std::string>& keep, std::vector<std::string>& unwritten) {
@@ -147,7 +195,12 @@ void CreateModeProfile(MonitorControl& control, const lx::ColorModeSettingsObjec
     }
     try {
         const lx::ProfileData data = GetModeProfileData(control, index, results);
-        (CreateProfileFile(control, mode, data, path) ? keep : unwritten).push_back(path);
+        if (CreateProfileFile(control, mode, data, path)) {
+            keep.push_back(path);
+            return;
+        }
+        unwritten.push_back(path);
+        if (EarlierProfileStands(path)) keep.push_back(path);
     } catch (const std::out_of_range&) {
     } catch (const std::runtime_error&) {
     }
@@ -385,8 +438,7 @@ void RemoveStaleProfiles(const std::string& serial, const std::string& product, 
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         const std::string path = JoinFolder(folder, name);
         if (!IsRegularFile(path)) continue;
-        if (std::none_of(keep.begin(), keep.end(), [&](const std::string& k) { return SameProfilePath(k, path); }))
-            stale.push_back(path);
+        if (!KeptFile(keep, path)) stale.push_back(path);
     }
     for (const std::string& path : stale) {
         std::error_code removeError;

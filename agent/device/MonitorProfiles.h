@@ -34,15 +34,17 @@ std::string ProfileFilePath(const std::string& fileName);
 std::string ModeProfilePath(const std::string& serial, const std::string& product, const std::string& fileName);
 // True for a file name of the agent's profile naming: "<product>(<serial>)_LX_<name>.icc".
 bool IsProfileFileName(std::string_view name);
-// Two profile paths name one file when they are equal after lower-casing the letters A to Z.
+// Two profile paths name one file when they are equal after lower-casing the letters A to Z (the
+// profile check and the apply's unwritten test; the prune compares as the file system does).
 bool SameProfilePath(const std::string& a, const std::string& b);
 
 // ---- Creation and application ----
 // Creates the profiles of every available colour mode with a profile policy, applies the
 // current mode's profile (unless its write just failed) and removes the monitor's files that
-// belong to no mode; the profile the screen shows afterwards is never removed. A mode whose
-// name cannot be a profile of its own (ModeProfilePath) is logged once ("Failed to create
-// profile. <name>", the name on one line) and makes no file. A failed
+// belong to no mode; the profile the screen shows afterwards is never removed, nor is the
+// earlier profile of a mode whose write failed. A mode whose name cannot be a profile of its
+// own (ModeProfilePath) is logged once ("Failed to create profile. <name>", the name on one
+// line) and makes no file. A failed
 // VoCtrlGetMode or VoCtrlGetFlavor (for a sync-signal mode) ends the run with its
 // VoErrorException; a profile folder that cannot be made ends it with Poco::FileException. The
 // key-lock time-out is 120 during the run on monitors that can enable the sync signal, 0 after.
@@ -67,8 +69,9 @@ int ApplyMonitorProfile(const std::string& serial, const std::string& product,
 // profile; 0 when the last apply succeeded, else 1.
 int ApplyAndVerifyProfile(const std::string& serial, const std::string& product, const std::string& path);
 // Removes the files of the profile folder whose name starts with "<product>(<serial>)_LX_" (the
-// monitor's MakeProfileName of an empty mode name, without ".icc") and whose path equals no
-// keep-list path (ASCII case ignored). A serial or product holding a NUL removes nothing.
+// monitor's MakeProfileName of an empty mode name, without ".icc") unless the entry is a
+// keep-list path as written or the same file as one (same device and inode). A serial or
+// product holding a NUL removes nothing.
 void RemoveStaleProfiles(const std::string& serial, const std::string& product, const std::vector<std::string>& keep);
 // The profile set for the monitor's first screen; "" when none can be read.
 std::string ReadCurrentMonitorProfile(const std::string& serial, const std::string& product);
