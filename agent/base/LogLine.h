@@ -22,7 +22,10 @@ std::string AddThreadIdPrefix(const std::string& text, bool strip = false);
 
 // A text from outside the agent (a server reply, a stored file) as it may appear inside one log
 // line: carriage returns and line feeds removed as for XML texts, every other C0 control byte and
-// DEL written as '?', so that the text can neither split the line nor imitate another.
+// DEL written as '?', so that the text can neither split the line nor imitate another; and what
+// lx::ReplaceMisleadingCharacters replaces written as '?' (each byte that begins no well-formed
+// UTF-8 sequence, each surrogate, U+FFFE, U+FFFF and bidirectional control), so that the log
+// stays valid UTF-8 and shows its text in the order it was written.
 std::string OneLineText(const std::string& text);
 
 // A monitor as log lines name it: "product(serial)", each part through OneLineText, so that a

@@ -24,6 +24,7 @@
 #include <Poco/Timezone.h>
 
 #include "lx/WholeFile.h"
+#include "lx/XML.h"
 #include "lx/orvane/Logger.h"
 #include "lx/platform/RegularFile.h"
 #include "lx/platform/Thread.h"
@@ -405,9 +406,12 @@ std::string AddThreadIdPrefix(const std::string& text, bool strip) {
 }
 
 std::string OneLineText(const std::string& text) {
+    // Malformed bytes and the characters a printed document or a reader cannot take are "?"
+    // first; what is left is well-formed UTF-8 whose only controls are ASCII.
+    const std::string shown = lx::ReplaceMisleadingCharacters(text);
     std::string line;
-    line.reserve(text.size());
-    for (char c : text) {
+    line.reserve(shown.size());
+    for (char c : shown) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '\r' || c == '\n') continue;
         line += byte < 0x20 || byte == 0x7F ? '?' : c;

@@ -1,9 +1,13 @@
 // The per-monitor profiles: names and paths, creation, application and pruning.
 #include "device/MonitorProfiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -20,6 +24,7 @@
 #include "device/MonitorWait.h"
 #include "device/SyncSignalColors.h"
 #include "device/VoErrorException.h"
+#include "lx/XML.h"
 #include "lx/orvane/Logger.h"
 #include "lx/platform/Folders.h"
 #include "lx/profile/Profile.h"
@@ -66,6 +71,48 @@ bool Listed(const std::vector<std::string>& paths, const std::string& path) {
     return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return SameProfilePath(p, path); });
 }
 
+// The prune's keep test: the folder entry at `path` is a keep-list path as written, or the same
+// file as one (same device and inode). So a folder that folds case keeps the file a kept name
+// finds under another spelling, and a folder that does not loses the stale spelling.
+bool KeptFile(const std::vector<std::string>& keep, const std::string& path) {
+    struct stat entry{};
+    const bool known = ::lstat(path.c_str(), &entry) == 0;
+    return std::any_of(keep.begin(), keep.end(), [&](const std::string& k) {
+        if (k == path) return true;
+        struct stat kept{};
+        return known && ::stat(k.c_str(), &kept) == 0 && kept.st_dev == entry.st_dev && kept.st_ino == entry.st_ino;
+    });
+}
+
+// The file's ICC header gives its own length (the first four bytes, big-endian) and the file is
+// that long, as every whole profile is and a rewrite cut short need not be.
+bool HeaderGivesItsLength(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st{};
+    unsigned char size[4] = {};
+    const bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, size, sizeof size, 0) == 4 &&
+                       (uint32_t{size[0]} << 24 | uint32_t{size[1]} << 16 | uint32_t{size[2]} << 8 | size[3]) ==
+                           static_cast<uint64_t>(st.st_size);
+    ::close(fd);
+    return whole;
+}
+
+// The folder takes no new file from this process (read-only, not writable for it, immutable):
+// the profile writer then rewrites a file there in place instead of replacing it.
+bool FolderTakesNoNewFile(const std::string& folder) {
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return false;
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+// After a failed write at the path: a regular file of its own stands there (a link does not
+// count), and it is the earlier profile, untouched by a replacement that failed, or, where the
+// write was in place, still whole.
+bool EarlierProfileStands(const std::string& path) {
+    if (!IsOwnRegularFile(path)) return false;
+    return !FolderTakesNoNewFile(std::filesystem::path(path).parent_path().string()) || HeaderGivesItsLength(path);
+}
+
 bool IsFolder(const std::string& path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -88,13 +135,17 @@ std::string JoinFolder(const std::string& folder, const std::string& name) {
     return folder == "/" ? folder + name : folder + "/" + name;
 }
 
-// A name of the profile folder's own: no separator, no control character (C0 or DEL; mode
-// names come from the server and must not break a file listing or a log line).
+// A name of the profile folder's own: no separator, no control character (C0 or DEL), and
+// well-formed UTF-8 without U+FFFE, U+FFFF or a bidirectional control. Mode names come from the
+// server: they must not break a file listing or a log line, nor show as another name.
 bool SafeFileName(const std::string& name) {
-    return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F;
-    });
+    return !name.empty() &&
+           std::none_of(name.begin(), name.end(),
+                        [](char c) {
+                            const auto byte = static_cast<unsigned char>(c);
+                            return c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F;
+                        }) &&
+           lx::HoldsNoMisleadingCharacter(name);
 }
 
 // What every profile file name of the monitor starts with: its name for an empty mode name
@@ -131,18 +182,25 @@ void MakeFolder(const std::string& folder) {
 }
 
 // The mode's path in the keep list when its profile was written, in the unwritten list when the
-// write failed. A name that cannot be a file of the folder is logged and makes nothing.
+// write failed; then it is kept as well when the earlier profile still stands there, so a run
+// that cannot write (a full folder) does not cost the profiles it could not replace. A name that
+// cannot be a profile of the mode's own is logged and makes nothing.
 void CreateModeProfile(MonitorControl& control, const lx::ColorModeSettingsObject& mode, unsigned index,
                        const std::string& fileName, const lx::CalibrationModeResult& results,
                        std::vector<std::string>& keep, std::vector<std::string>& unwritten) {
-    const std::string path = ProfileFilePath(fileName);
+    const std::string path = ModeProfilePath(control.getSerial(), control.getProduct(), fileName);
     if (path.empty()) {
         LogFailedProfile(fileName);
         return;
     }
     try {
         const lx::ProfileData data = GetModeProfileData(control, index, results);
-        (CreateProfileFile(control, mode, data, path) ? keep : unwritten).push_back(path);
+        if (CreateProfileFile(control, mode, data, path)) {
+            keep.push_back(path);
+            return;
+        }
+        unwritten.push_back(path);
+        if (EarlierProfileStands(path)) keep.push_back(path);
     } catch (const std::out_of_range&) {
     } catch (const std::runtime_error&) {
     }
@@ -204,6 +262,14 @@ std::string ProfileFilePath(const std::string& fileName) {
     if (folder.empty()) return "";
     MakeFolder(folder);
     return JoinFolder(folder, fileName);
+}
+
+std::string ModeProfilePath(const std::string& serial, const std::string& product, const std::string& fileName) {
+    // Letter case is ignored on purpose: the copy's name stays one file's on a folder that folds
+    // case too.
+    const std::string copy = CurrentColorModeProfileName(serial, product);
+    if (!copy.empty() && LowerAscii(fileName) == LowerAscii(copy)) return "";
+    return ProfileFilePath(fileName);
 }
 
 KeyLockTimeoutGuard::KeyLockTimeoutGuard(const std::string& serial, const std::string& product)
@@ -324,7 +390,7 @@ int ApplyMonitorProfile(const std::string& serial, const std::string& product,
         if (control && VoSucceeded(control->getColorMode(mode)) &&
             VoSucceeded(control->getColorModeName(name, mode))) {
             const std::string fileName = MakeProfileName(serial, product, name);
-            path = ProfileFilePath(fileName);
+            path = ModeProfilePath(serial, product, fileName);
             if (!IsOwnRegularFile(path)) {
                 result = 2;
             } else if (!Listed(unwritten, path)) {
@@ -337,12 +403,12 @@ int ApplyMonitorProfile(const std::string& serial, const std::string& product,
     }
     const std::string monitor = MonitorName(serial, product);
     if (result == 0)
-        GetLogStream().information() << "<Profile> " << monitor << " Apply: " << path << std::endl;
+        GetLogStream().information() << "<Profile> " << monitor << " Apply: " << OneLineText(path) << std::endl;
     else if (result == 2)
         GetLogStream().debug() << "<Profile> " << monitor << " No profile" << std::endl;
     else
         GetLogStream().error() << "<Profile> " << monitor << " Failed to apply profile" << " (err:" << result << ") "
-                               << path << std::endl;
+                               << OneLineText(path) << std::endl;
     return result;
 }
 
@@ -372,15 +438,15 @@ void RemoveStaleProfiles(const std::string& serial, const std::string& product, 
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         const std::string path = JoinFolder(folder, name);
         if (!IsRegularFile(path)) continue;
-        if (std::none_of(keep.begin(), keep.end(), [&](const std::string& k) { return SameProfilePath(k, path); }))
-            stale.push_back(path);
+        if (!KeptFile(keep, path)) stale.push_back(path);
     }
     for (const std::string& path : stale) {
         std::error_code removeError;
+        // The name may be one an older run made from a server's mode name.
         if (std::filesystem::remove(path, removeError) && !removeError)
-            GetLogStream().trace() << "<Profile> Remove file : " << path << std::endl;
+            GetLogStream().trace() << "<Profile> Remove file : " << OneLineText(path) << std::endl;
         else
-            GetLogStream().trace() << "<Profile> Fail to remove file : " << path << std::endl;
+            GetLogStream().trace() << "<Profile> Fail to remove file : " << OneLineText(path) << std::endl;
     }
 }
 

@@ -156,7 +156,8 @@ void SubPollingTask::checkProfileMatching() {
             name.empty())
             continue;
         const std::string current = device::ReadCurrentMonitorProfile(serial, product);
-        const std::string expected = device::ProfileFilePath(device::MakeProfileName(serial, product, name));
+        const std::string expected =
+            device::ModeProfilePath(serial, product, device::MakeProfileName(serial, product, name));
         const bool match = !current.empty() && !expected.empty() && device::SameProfilePath(current, expected);
         Post(new ProfileMatchingNotification(serial, product, match));
     }
@@ -212,7 +213,7 @@ void ApplyColorModeProfile(const std::string& serial, const std::string& product
                 if (entry->ProfilePolicy.isSet) {
                     const lx::ProfileData data = device::GetModeProfileData(control, static_cast<unsigned>(mode),
                                                                             info.CalibrationModeResult.value);
-                    const std::string path = device::ProfileFilePath(fileName);
+                    const std::string path = device::ModeProfilePath(serial, product, fileName);
                     if (!path.empty() && device::CreateProfileFile(control, *entry, data, path)) {
                         const int result = device::ApplyMonitorProfile(serial, product);
                         Post(new ApplicationChangeProfileNotification(serial, product, path, result));

@@ -153,6 +153,15 @@ bool ForbiddenSequence(const std::string& text, std::size_t at, std::size_t leng
     return (lead == 0xED && second >= 0xA0) || (lead == 0xEF && second == 0xBF && (third == 0xBE || third == 0xBF));
 }
 
+// Whether the well-formed sequence is a bidirectional control: U+202A to U+202E (E2 80 AA to
+// E2 80 AE) or U+2066 to U+2069 (E2 81 A6 to E2 81 A9).
+bool BidiControlSequence(const std::string& text, std::size_t at, std::size_t length) {
+    if (length != 3 || static_cast<unsigned char>(text[at]) != 0xE2) return false;
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    const auto third = static_cast<unsigned char>(text[at + 2]);
+    return (second == 0x80 && third >= 0xAA && third <= 0xAE) || (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+}
+
 }  // namespace
 
 namespace {
@@ -186,30 +195,35 @@ std::size_t FirstByteToCheck(const std::string& text) {
     return size;
 }
 
-// The text from `from` on, each forbidden character replaced, after the bytes before it.
-std::string ReplaceFrom(const std::string& text, std::size_t from) {
+// One character of the scan (or one byte that begins no well-formed sequence): how many bytes
+// it takes and whether it is written as "?".
+struct Character {
+    std::size_t length;
+    bool replaced;
+};
+
+// The character at text[at]. Every replacement reads the text through this one step; with
+// `bidiControls` the bidirectional controls are replaced too.
+Character CharacterAt(const std::string& text, std::size_t at, bool bidiControls) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) return {1, byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r'};
+    const std::size_t length = SequenceLength(text, at);
+    if (length == 0) return {1, true};
+    return {length, ForbiddenSequence(text, at, length) || (bidiControls && BidiControlSequence(text, at, length))};
+}
+
+// The text from `from` on, each replaced character written as "?", after the bytes before it.
+std::string ReplaceFrom(const std::string& text, std::size_t from, bool bidiControls) {
     std::string out;
     out.reserve(text.size());
     out.append(text, 0, from);
     for (std::size_t at = from; at < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte < 0x80) {
-            const bool allowed = byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r';
-            out += allowed ? text[at] : '?';
-            ++at;
-            continue;
-        }
-        const std::size_t length = SequenceLength(text, at);
-        if (length == 0) {
+        const Character c = CharacterAt(text, at, bidiControls);
+        if (c.replaced)
             out += '?';
-            ++at;
-        } else {
-            if (ForbiddenSequence(text, at, length))
-                out += '?';
-            else
-                out.append(text, at, length);
-            at += length;
-        }
+        else
+            out.append(text, at, c.length);
+        at += c.length;
     }
     return out;
 }
@@ -218,12 +232,26 @@ std::string ReplaceFrom(const std::string& text, std::size_t from) {
 
 std::string ReplaceNonXmlCharacters(const std::string& text) {
     const std::size_t from = FirstByteToCheck(text);
-    return from == text.size() ? text : ReplaceFrom(text, from);
+    return from == text.size() ? text : ReplaceFrom(text, from, false);
 }
 
 std::string ReplaceNonXmlCharacters(std::string&& text) {
     const std::size_t from = FirstByteToCheck(text);
-    return from == text.size() ? std::move(text) : ReplaceFrom(text, from);
+    return from == text.size() ? std::move(text) : ReplaceFrom(text, from, false);
+}
+
+std::string ReplaceMisleadingCharacters(const std::string& text) {
+    const std::size_t from = FirstByteToCheck(text);
+    return from == text.size() ? text : ReplaceFrom(text, from, true);
+}
+
+bool HoldsNoMisleadingCharacter(const std::string& text) {
+    for (std::size_t at = FirstByteToCheck(text); at < text.size();) {
+        const Character c = CharacterAt(text, at, true);
+        if (c.replaced) return false;
+        at += c.length;
+    }
+    return true;
 }
 
 int32_t StringToInt(const std::string& text) { return ExtractInt(text.c_str()); }

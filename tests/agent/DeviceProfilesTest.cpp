@@ -107,7 +107,7 @@ TEST_F(MonitorProfiles, PruneKeepsTheModesTheCopyAndWhatIsInUse) {
     lxsim::World::editScreen(screen, [&](lxsim::Screen& s) { s.profilePath = ModeFile("In use"); });
     Touch(ModeFile("In use"));
     Touch(ModeFile("Old mode"));
-    Touch(ModeFile("ADOBE RGB"));   // differs from a kept path only in letter case
+    Touch(ModeFile("ADOBE RGB"));   // differs from a kept path only in letter case: another file here
     Touch(PathOf("XPX3301(12345678)_LX_x.icc"));  // another product's file
     Touch(PathOf("PX3301(87654321)_LX_x.icc"));   // another monitor's file
     Touch(ModeFile("sRGB") + ".Ab12Cd");          // what a kill during a save leaves behind
@@ -115,21 +115,49 @@ TEST_F(MonitorProfiles, PruneKeepsTheModesTheCopyAndWhatIsInUse) {
                                          {"Standard", 2, "EBU"}, {"Standard", 3, "REC709", 1, false}};
     CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes));
 
-    // "ADOBE RGB" and "Adobe RGB" are one file on a case-blind folder only; here both stay.
+    // "ADOBE RGB" and "Adobe RGB" are one file on a case-folding folder only; here the stale one goes.
     const std::vector<std::string> expected = {
-        "PX3301(12345678)_LX_ADOBE RGB.icc", "PX3301(12345678)_LX_Adobe RGB.icc", "PX3301(12345678)_LX_EBU.icc",
+        "PX3301(12345678)_LX_Adobe RGB.icc", "PX3301(12345678)_LX_EBU.icc",
         "PX3301(12345678)_LX_In use.icc", "PX3301(12345678)_LX_sRGB.icc", "PX3301(87654321)_LX_x.icc", "XPX3301(12345678)_LX_x.icc"};
     EXPECT_EQ(Files(), expected);
     EXPECT_TRUE(Logged("[Debug]\t<Profile> PX3301(12345678) No profile"));
     EXPECT_TRUE(Logged("[Trace]\t<Profile> Remove file : " + ModeFile("Old mode")));
+    EXPECT_TRUE(Logged("[Trace]\t<Profile> Remove file : " + ModeFile("ADOBE RGB")));
     EXPECT_TRUE(Logged("[Trace]\t<Profile> Remove file : " + ModeFile("sRGB") + ".Ab12Cd"));
 }
 
-TEST_F(MonitorProfiles, KeepListComparisonIgnoresAsciiCase) {
-    Touch(ModeFile("Adobe RGB"));
-    Touch(ModeFile("sRGB"));
-    RemoveStaleProfiles(kSerial, kProduct, {ModeFile("ADOBE rgb")});
-    EXPECT_EQ(Files(), std::vector<std::string>{"PX3301(12345678)_LX_Adobe RGB.icc"});
+// A folder entry stays when it is a kept path as written or the same file as one: a hard link
+// stands in for the one file a case-folding folder gives under two spellings.
+TEST_F(MonitorProfiles, KeepListComparesNamesAsTheFileSystemDoes) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> linkedToRec709;  // hard links to the REC709 file, by mode name
+        std::string kept;                         // the keep list's one path
+        std::vector<std::string> left;            // the mode names left
+    };
+    const std::string inFolder = "<REC709 by its path in the folder>";
+    const std::string throughDot = "<REC709 through another spelling of the folder>";
+    const std::vector<Case> cases = {
+        {"a stale case variant goes", {}, inFolder, {"REC709"}},
+        {"the same file under another spelling stays", {"Rec709"}, inFolder, {"REC709", "Rec709"}},
+        {"a kept path spelt otherwise keeps its file", {}, throughDot, {"REC709"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        Touch(ModeFile("REC709"));
+        for (const std::string& link : c.linkedToRec709) fs::create_hard_link(ModeFile("REC709"), ModeFile(link));
+        if (c.linkedToRec709.empty()) Touch(ModeFile("Rec709"));
+        Touch(ModeFile("sRGB"));
+        const std::string kept = c.kept == inFolder
+                                     ? ModeFile("REC709")
+                                     : (folder_ / "." / "PX3301(12345678)_LX_REC709.icc").string();
+        RemoveStaleProfiles(kSerial, kProduct, {kept});
+        std::vector<std::string> expected;
+        for (const std::string& left : c.left) expected.push_back(fs::path(ModeFile(left)).filename().string());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Files(), expected);
+    }
 }
 
 // The library's name stops at a NUL: its prefix would be another monitor's.
@@ -152,7 +180,8 @@ TEST_F(MonitorProfiles, AFolderWhosePathHoldsThePrefixKeepsItsFiles) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"notes.txt", "other.icc"}));
 }
 
-TEST_F(MonitorProfiles, RefusedProfileIsWarnedAndItsOldFileRemoved) {
+// A profile that cannot be made leaves the earlier file of its name as it is.
+TEST_F(MonitorProfiles, AProfileThatCannotBeMadeIsWarnedAndItsEarlierFileKept) {
     AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
     Touch(ModeFile("sRGB"));
     const std::vector<ModeRow> modes = {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB"}};
@@ -160,43 +189,104 @@ TEST_F(MonitorProfiles, RefusedProfileIsWarnedAndItsOldFileRemoved) {
     results.Items[1].ProfileData.value = lx::ProfileData();  // nothing to make a profile from
     CreateMonitorProfiles(kSerial, kProduct, Settings(modes), results);
     EXPECT_TRUE(Logged("[Warning]\t<Profile> Failed to create profile. <" + ModeFile("sRGB") + ">"));
-    EXPECT_FALSE(fs::exists(ModeFile("sRGB")));
+    EXPECT_EQ(Read(ModeFile("sRGB")), "old");
     EXPECT_TRUE(fs::exists(ModeFile("Adobe RGB")));
 }
 
-TEST_F(MonitorProfiles, AFullProfileFolderLeavesOldFilesWholeAndAppliesNothingUnwritten) {
-    const int screen = AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
-    const std::vector<ModeRow> modes = {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB"}};
-    CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes));
-    ASSERT_EQ(ScreenProfile(screen), ModeFile("Adobe RGB"));
-    std::map<std::string, std::pair<std::string, ino_t>> earlier;
-    for (const std::string& f : Files()) earlier[f] = {Read(PathOf(f)), InodeOf(PathOf(f))};
-    ASSERT_EQ(earlier.size(), 3u);
-
-    // No profile fits under the limit: every write of the run fails.
-    lxsim::World::clearJournal();
-    const std::vector<std::string> lines = LinesInMemory([&] {
-        lxtest::FileSizeLimit limit(256);
+// A run that can write nothing keeps every earlier profile whole and in place and applies none
+// of them as its own; a name refused before any write still loses the file an older run left.
+TEST_F(MonitorProfiles, AFullProfileFolderKeepsEveryEarlierProfileAndAppliesNothingUnwritten) {
+    struct Case {
+        const char* name;
+        std::string refused;  // a third mode's name, refused in the full run; its file was left earlier
+        std::string shown;    // the refused file name as the line shows it
+    };
+    const std::vector<Case> cases = {
+        {"every mode's earlier profile stays", "", ""},
+        {"a name that shows otherwise than it reads", "abc\xE2\x80\xAEgpj.exe", "PX3301(12345678)_LX_abc?gpj.exe.icc"},
+        {"the copy's name in other letter case", "currentcolormode", "PX3301(12345678)_LX_currentcolormode.icc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lxsim::World::reset();
+        fs::remove_all(folder_);
+        const int screen = AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
+        std::vector<ModeRow> modes = {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB"}};
         CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes));
-    });
+        ASSERT_EQ(ScreenProfile(screen), ModeFile("Adobe RGB"));
+        std::map<std::string, std::pair<std::string, ino_t>> earlier;
+        for (const std::string& f : Files()) earlier[f] = {Read(PathOf(f)), InodeOf(PathOf(f))};
+        ASSERT_EQ(earlier.size(), 3u);
+        if (!c.refused.empty()) {
+            Touch(ModeFile(c.refused));
+            modes.push_back({"Standard", 2, c.refused});
+        }
 
-    for (const char* name : {"Adobe RGB", "sRGB"})
-        EXPECT_EQ(CountLines(lines, "[Warning]\t<Profile> Failed to create profile. <" + ModeFile(name) + ">"), 1u)
-            << name;
-    // The current mode's profile was not written: it is not applied, and the screen keeps the
-    // profile it shows, which stays in the folder.
-    EXPECT_TRUE(Calls("MiSetScreenProfile").empty());
-    EXPECT_EQ(ScreenProfile(screen), ModeFile("Adobe RGB"));
-    EXPECT_EQ(CountLines(lines, "[Error]\t<Profile> PX3301(12345678) Failed to apply profile (err:1) " +
-                                    ModeFile("Adobe RGB")),
-              1u);
-    // What is left is each name's earlier file, byte for byte and never rewritten; the old sRGB
-    // file, neither written now nor in use, is pruned; no temporary file stays.
-    EXPECT_EQ(Files(), (std::vector<std::string>{"PX3301(12345678)_LX_Adobe RGB.icc", kCurrentFile}));
-    for (const std::string& f : Files()) {
-        EXPECT_EQ(Read(PathOf(f)), earlier[f].first) << f;
-        EXPECT_EQ(InodeOf(PathOf(f)), earlier[f].second) << f;
-        EXPECT_EQ(lxtest::LcmsProblems(PathOf(f)), "") << f;
+        // No profile fits under the limit: every write of the run fails.
+        lxsim::World::clearJournal();
+        const std::vector<std::string> lines = LinesInMemory([&] {
+            lxtest::FileSizeLimit limit(256);
+            CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes));
+        });
+
+        for (const char* name : {"Adobe RGB", "sRGB"})
+            EXPECT_EQ(CountLines(lines, "[Warning]\t<Profile> Failed to create profile. <" + ModeFile(name) + ">"), 1u)
+                << name;
+        if (!c.refused.empty()) {
+            EXPECT_EQ(CountLines(lines, "[Warning]\t<Profile> Failed to create profile. <" + c.shown + ">"), 1u);
+            EXPECT_EQ(CountLines(lines, "[Trace]\t<Profile> Remove file : " + PathOf(c.shown)), 1u);
+            EXPECT_FALSE(fs::exists(ModeFile(c.refused)));
+        }
+        // The current mode's profile was not written: it is not applied, and the screen keeps
+        // the profile it shows.
+        EXPECT_TRUE(Calls("MiSetScreenProfile").empty());
+        EXPECT_EQ(ScreenProfile(screen), ModeFile("Adobe RGB"));
+        EXPECT_EQ(CountLines(lines, "[Error]\t<Profile> PX3301(12345678) Failed to apply profile (err:1) " +
+                                        ModeFile("Adobe RGB")),
+                  1u);
+        // What is left is each name's earlier file, byte for byte and never rewritten; no
+        // temporary file stays.
+        std::vector<std::string> expected;
+        for (const auto& [f, kept] : earlier) expected.push_back(f);
+        EXPECT_EQ(Files(), expected);
+        for (const std::string& f : Files()) {
+            EXPECT_EQ(Read(PathOf(f)), earlier[f].first) << f;
+            EXPECT_EQ(InodeOf(PathOf(f)), earlier[f].second) << f;
+            EXPECT_EQ(lxtest::LcmsProblems(PathOf(f)), "") << f;
+        }
+    }
+}
+
+// The current-colour-mode name belongs to the copy: a mode whose name gives it makes no file of
+// its own, so the copy and the profile on the screen stay as they are.
+TEST_F(MonitorProfiles, AModeNamedAsTheCurrentCopyMakesNoFileOfItsOwn) {
+    for (const std::string name : {"CurrentColorMode", "CURRENTCOLORMODE"}) {
+        SCOPED_TRACE(name);
+        lxsim::World::reset();
+        fs::remove_all(folder_);
+        const int screen = AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
+        const std::vector<ModeRow> before = {{"Standard", 0, "Adobe RGB"}, {"Standard", 1, "sRGB"}};
+        CreateMonitorProfiles(kSerial, kProduct, Settings(before), Results(kProduct, kSerial, before));
+        ASSERT_EQ(ScreenProfile(screen), ModeFile("Adobe RGB"));
+        const std::string copy = Read(PathOf(kCurrentFile));
+        fs::remove(ModeFile("sRGB"));
+
+        // The monitor's current mode takes the name.
+        ASSERT_EQ(VoCtrlSetFineContrastName(kSerial, kProduct, 32, name.c_str()), VOCTL_OK);
+        const std::vector<ModeRow> modes = {{"Standard", 0, name}, {"Standard", 1, "sRGB"}};
+        const std::vector<std::string> lines = LinesInMemory(
+            [&] { CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes)); });
+
+        EXPECT_EQ(CountLines(lines, "[Warning]\t<Profile> Failed to create profile. <PX3301(12345678)_LX_" + name +
+                                        ".icc>"),
+                  1u);
+        EXPECT_EQ(CountLines(lines, "[Debug]\t<Profile> PX3301(12345678) No profile"), 1u);
+        EXPECT_EQ(ScreenProfile(screen), ModeFile("Adobe RGB"));
+        EXPECT_EQ(Files(), (std::vector<std::string>{"PX3301(12345678)_LX_Adobe RGB.icc", kCurrentFile,
+                                                     "PX3301(12345678)_LX_sRGB.icc"}));
+        EXPECT_EQ(Read(PathOf(kCurrentFile)), copy);
+        EXPECT_EQ(lxtest::LcmsProblems(ModeFile("sRGB")), "");
+        EXPECT_EQ(ApplyMonitorProfile(kSerial, kProduct), 2);
     }
 }
 
@@ -236,24 +326,52 @@ TEST_F(MonitorProfiles, ALinkOrAFifoAtAProfileNameIsRefusedAndNothingWaits) {
     EXPECT_TRUE(Calls("MiSetScreenProfile").empty());
 }
 
-TEST_F(MonitorProfiles, AModeNameWithControlCharactersMakesNoFileAndOneLine) {
+// Mode names come from the server: one that could break a line or show as another name makes
+// no file and one line, which shows each such character as "?" (line breaks left out).
+TEST_F(MonitorProfiles, AModeNameThatCouldMisleadMakesNoFileAndOneLine) {
+    struct Case {
+        const char* name;
+        std::string mode;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"line breaks", "p\r\nFORGED q", "pFORGED q"},
+        {"an escape sequence", "esc\x1b[2J", "esc?[2J"},
+        {"DEL", "del\x7f", "del?"},
+        {"bytes that are not UTF-8", "bad\xFF\xC3" "x", "bad??x"},
+        {"U+FFFE", "nc\xEF\xBF\xBE", "nc?"},
+        {"U+FFFF", "nc\xEF\xBF\xBF" "2", "nc?2"},
+        {"U+202E", "abc\xE2\x80\xAEgpj.exe", "abc?gpj.exe"},
+        {"U+2066 and U+2069", "iso\xE2\x81\xA6" "x\xE2\x81\xA9", "iso?x?"},
+    };
     AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
-    const std::vector<ModeRow> modes = {{"Standard", 0, "Adobe RGB"},
-                                        {"Standard", 1, "p\r\nFORGED q"},
-                                        {"Standard", 2, "esc\x1b[2J"},
-                                        {"Standard", 3, "del\x7f"},
-                                        {"Standard", 4, "sRGB"}};
+    std::vector<ModeRow> modes = {{"Standard", 0, "Adobe RGB"}};
+    for (const Case& c : cases) modes.push_back({"Standard", static_cast<unsigned>(modes.size()), c.mode});
+    modes.push_back({"Standard", static_cast<unsigned>(modes.size()), "Caf\xC3\xA9"});
     CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes));
-    // The other modes go on.
-    EXPECT_EQ(Files(), (std::vector<std::string>{"PX3301(12345678)_LX_Adobe RGB.icc", kCurrentFile,
-                                                 "PX3301(12345678)_LX_sRGB.icc"}));
+    // The other modes go on; a well-formed name beyond ASCII is a name like any other.
+    EXPECT_EQ(Files(), (std::vector<std::string>{"PX3301(12345678)_LX_Adobe RGB.icc", "PX3301(12345678)_LX_Caf\xC3\xA9.icc",
+                                                 kCurrentFile}));
     const std::vector<std::string> lines = LogLines();
-    for (const char* shown : {"pFORGED q", "esc?[2J", "del?"})
-        EXPECT_EQ(CountLines(lines, std::string("[Warning]\t<Profile> Failed to create profile. <PX3301(12345678)_LX_") +
-                                        shown + ".icc>"),
+    for (const Case& c : cases)
+        EXPECT_EQ(CountLines(lines, "[Warning]\t<Profile> Failed to create profile. <PX3301(12345678)_LX_" + c.shown +
+                                        ".icc>"),
                   1u)
-            << shown << LogText();
+            << c.name << LogText();
     for (const std::string& line : lines) EXPECT_FALSE(line.starts_with("FORGED")) << line;
+}
+
+// The path in the apply line is shown as any outside text is.
+TEST_F(MonitorProfiles, TheApplyLineShowsItsPathOnOneLine) {
+    folder_ = root_ / "pro\xE2\x80\xAE" "files\xFF";
+    lx::orvane::GetAgentSettings().ProfileDirectory = folder_.string();
+    const int screen = AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
+    const std::vector<ModeRow> modes = {{"Standard", 0, "Adobe RGB"}};
+    CreateMonitorProfiles(kSerial, kProduct, Settings(modes), Results(kProduct, kSerial, modes));
+    EXPECT_EQ(ScreenProfile(screen), ModeFile("Adobe RGB"));
+    EXPECT_TRUE(Logged("[Information]\t<Profile> PX3301(12345678) Apply: " + (root_ / "pro?files?").string() +
+                       "/PX3301(12345678)_LX_Adobe RGB.icc"))
+        << LogText();
 }
 
 // The monitor's own name comes from the monitor: in the apply lines it cannot split the line.

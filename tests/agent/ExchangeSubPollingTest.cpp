@@ -314,6 +314,7 @@ TEST_F(SubPolling, AColourModeWithoutAProfilePolicyIsNotMadeAProfile) {
 
 TEST_F(SubPolling, ProfileCheckComparesWithoutAsciiCase) {
     const std::string kSameButCase = "<the expected path in other letter case>";
+    const std::string kCopy = "<the current-mode copy>";
     struct Case {
         const char* name;
         std::string onScreen;
@@ -325,6 +326,8 @@ TEST_F(SubPolling, ProfileCheckComparesWithoutAsciiCase) {
         {"no profile on the screen", "", "Adobe RGB", {"profile PX3301(12345678) false"}},
         {"another profile", "/x.icc", "Adobe RGB", {"profile PX3301(12345678) false"}},
         {"an empty mode name", kSameButCase, "", {}},
+        // The copy's name is no mode's profile: nothing is expected, whatever the screen shows.
+        {"a mode named as the current-mode copy", kCopy, "CurrentColorMode", {"profile PX3301(12345678) false"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,7 +335,9 @@ TEST_F(SubPolling, ProfileCheckComparesWithoutAsciiCase) {
         const int screen = AddOnScreen(lxsim::Preset::SelfCalibrationG5, kSerial, kProduct, 0);
         ASSERT_EQ(VoCtrlSetFineContrastName(kSerial, kProduct, 32, c.modeName.c_str()), VOCTL_OK);
         const std::string onScreen =
-            c.onScreen == kSameButCase ? folder_.string() + "/px3301(12345678)_lx_ADOBE rgb.icc" : c.onScreen;
+            c.onScreen == kSameButCase ? folder_.string() + "/px3301(12345678)_lx_ADOBE rgb.icc"
+            : c.onScreen == kCopy      ? folder_.string() + "/PX3301(12345678)_LX_CurrentColorMode.icc"
+                                       : c.onScreen;
         lxsim::World::editScreen(screen, [&](lxsim::Screen& s) { s.profilePath = onScreen; });
         Intervals(1000, 1, 1000);
         SubPollingTask task(screens_);

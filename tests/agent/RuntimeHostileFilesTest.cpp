@@ -153,6 +153,13 @@ TEST_F(RuntimeHostileFiles, OutsideTextsAreOneLineInTheLog) {
         {"esc\x1b[2Jbell\a", "esc?[2Jbell?"},
         {"tab\tdel\x7f", "tab?del?"},
         {"\xC3\xA9 stays", "\xC3\xA9 stays"},
+        {"bytes that begin no character: \xFF\xC3" "x", "bytes that begin no character: ??x"},
+        {"a surrogate \xED\xA0\x80, U+FFFE \xEF\xBF\xBE, U+FFFF \xEF\xBF\xBF", "a surrogate ?, U+FFFE ?, U+FFFF ?"},
+        {"abc\xE2\x80\xAEgpj.exe", "abc?gpj.exe"},
+        {"embeddings \xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD, isolates \xE2\x81\xA6\xE2\x81\xA9",
+         "embeddings ????, isolates ??"},
+        {"their neighbours \xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA stay",
+         "their neighbours \xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA stay"},
     };
     for (const auto& c : cases) EXPECT_EQ(OneLineText(c.in), c.out) << c.in;
 

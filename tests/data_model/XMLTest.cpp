@@ -227,6 +227,30 @@ TEST(XMLForbiddenCharacters, EachBecomesOneQuestionMark) {
     }
 }
 
+// Texts shown to a person lose the bidirectional controls as well; printed documents keep them.
+TEST(XMLForbiddenCharacters, MisleadingCharactersAddTheBidirectionalControls) {
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"U+202A to U+202E", "a\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAE" "b", "a?????b"},
+        {"U+2066 to U+2069", "\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", "????"},
+        {"their neighbours stay", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
+        {"what XML forbids", "a\x01\xEF\xBF\xBE\xED\xA0\x80\xFF", "a????"},
+        {"tab and line breaks stay", "a\tb\nc\rd", "a\tb\nc\rd"},
+        {"accented text stays", "Caf\xC3\xA9", "Caf\xC3\xA9"},
+        {"after a long clean start", std::string(20, 'x') + "\xE2\x80\xAE", std::string(20, 'x') + "?"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lx::ReplaceMisleadingCharacters(c.in), c.out);
+        EXPECT_EQ(lx::HoldsNoMisleadingCharacter(c.in), c.in == c.out);
+    }
+    EXPECT_EQ(lx::ReplaceNonXmlCharacters("abc\xE2\x80\xAEgpj"), "abc\xE2\x80\xAEgpj");
+}
+
 TEST(XMLForbiddenCharacters, FoundAtEveryPlaceOfALongText) {
     // Long texts are scanned several bytes at a time: a fault at any place, and a character of
     // two bytes across any place, are still found.

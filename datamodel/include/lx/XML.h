@@ -29,6 +29,15 @@ uint32_t StringToUnsigned(const std::string& text);
 // (one "?" per byte). Everything else is kept byte for byte, so a well-formed text is unchanged.
 std::string ReplaceNonXmlCharacters(const std::string& text);
 std::string ReplaceNonXmlCharacters(std::string&& text);  // the same, reusing the text when it is clean
+// ReplaceNonXmlCharacters, and each bidirectional control (U+202A to U+202E, U+2066 to U+2069)
+// written as "?" too: such a character makes a text show in another order than it is stored
+// ("abc<U+202E>gpj.exe" shows as "abcexe.jpg"), so a text from outside that is shown to a person
+// (a log line, a file name) must hold none.
+std::string ReplaceMisleadingCharacters(const std::string& text);
+// True when ReplaceMisleadingCharacters leaves the text as it is: well-formed UTF-8 without a
+// surrogate, U+FFFE, U+FFFF, bidirectional control or C0 control other than tab, line feed and
+// carriage return.
+bool HoldsNoMisleadingCharacter(const std::string& text);
 
 class XMLNode {
 public:
