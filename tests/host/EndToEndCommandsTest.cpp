@@ -13,6 +13,7 @@
 #include <Poco/LocalDateTime.h>
 #include <tinyxml2.h>
 
+#include "../lxcommon/ProfileReaders.h"
 #include "EndToEndFixture.h"
 #include "lxtest/server/CommandScript.h"
 #include "lxtest/server/Replies.h"
@@ -203,6 +204,11 @@ TEST_F(AgentCommandsEndToEnd, AV5JobPreparedRunsByItselfAndIsPostProcessed) {
     const std::string applied = trace.substr(name, trace.find('"', name) - name);
     EXPECT_NE(std::find(profiles.begin(), profiles.end(), applied), profiles.end()) << applied;
     EXPECT_TRUE(Logged("[Information]\t<Profile> PX3306(20000002) Apply: " + (root_ / "icc" / applied).string())) << Log();
+    // The calibrated mode's profile follows the target's gamma 2.2: RGB 128,128,128 is a mid-grey,
+    // not a step to black or white.
+    const double grey = GreyY((root_ / "icc" / "PX3306(20000002)_LX_CAL1.icc").string(), 128);
+    EXPECT_GT(grey, 0.1);
+    EXPECT_LT(grey, 0.6);
 }
 
 }  // namespace
