@@ -73,14 +73,16 @@ public:
         : Poco::Exception(Poco::format("Stopped after %z of %z commands: the agent exits.", taken, all)) {}
 };
 
-// The end of a set's task, inside the catch of its failure: a stop as an information line, any
-// other failure as an error line; both raise the failed flag.
+// The end of a set's task, inside the catch of its failure: a stop as an information line that
+// leaves the task stopped, any other failure as an error line that fails it.
 void RecordFailure(TaskBase& task, const char* tag, const Poco::Exception& failure) {
-    if (dynamic_cast<const SetStopped*>(&failure))
+    if (dynamic_cast<const SetStopped*>(&failure)) {
         GetLogStream().information() << tag << failure.message() << std::endl;
-    else
+        task.setStopped();
+    } else {
         LogCurrentFailure(tag);
-    task.setFailed(true);
+        task.setFailed(true);
+    }
 }
 
 // Phase 3: the commands whose results the server accepted.
@@ -161,8 +163,10 @@ bool CommandSetATask::run() {
         ReportAccepted(entries);
         entries.clear();
         // Only a set B with records follows on; anything else ends the set.
+        // A set B that the exit ends leaves this set stopped too; its stop line is the set B's.
         if (next.ReplyType.value == ClientReportResponse::kTypeCommandSetB && next.hasCommands())
-            RunCommandSetUnderLock(next, request.monitor().MonitorSerial.value, request.monitor().MonitorProduct.value, host);
+            HandOnCommandSet(*this, next, request.monitor().MonitorSerial.value, request.monitor().MonitorProduct.value,
+                             host);
     } catch (const Poco::Exception& e) {
         RecordFailure(*this, kTagCommandSetATask, e);
     }

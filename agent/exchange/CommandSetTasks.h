@@ -11,8 +11,10 @@
 //
 // The agent's exit request is looked at before each command: once it is raised no further
 // command runs and no report is sent; set B cancels the records whose commands ran (and every
-// record when the exit cut the report's exchange short). The task then fails with the
-// information line "Stopped after <n> of <m> commands: the agent exits.".
+// record when the exit cut the report's exchange short).
+// The task then ends stopped (TaskBase::setStopped), with the information line "Stopped after
+// <n> of <m> commands: the agent exits." and no error line; a set A whose set B was stopped
+// ends stopped too, without a line of its own.
 //
 // The task owns its commands and deletes them on every path; a result record that goes into
 // the report belongs to the report from then on.
