@@ -2,12 +2,14 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <Poco/Exception.h>
 #include <Poco/Format.h>
 
 #include "base/ExitRequest.h"
+#include "device/EnumerateMonitors.h"
 #include "device/MonitorControl.h"
 #include "exchange/ClientReportRequest.h"
 #include "exchange/CommandFactory.h"
@@ -208,8 +210,12 @@ void CommandSetBTask::cancelAllCommands() { cancelCommands(reply->RemoteCommand.
 
 void CommandSetBTask::cancelCommands(std::size_t count) {
     const auto& records = reply->RemoteCommand.Responses;
+    // A cancel withdraws its monitor's job and rewrites its monitor's document whatever record it
+    // is made from, so one per monitor undoes the set: from the monitor's first record.
+    std::set<MonitorIdentity> cancelled;
     for (std::size_t i = 0; i < count && i < records.size(); ++i) {
         const auto& record = records[i];
+        if (!cancelled.emplace(record->MonitorSerial.value, record->MonitorProduct.value).second) continue;
         record->Command.Set(data::kCommandCancel);
         std::unique_ptr<ClientReportCommand> cancel = CreateClientReportCommand(reply, record.get());
         // One cancel that fails leaves the others to run.

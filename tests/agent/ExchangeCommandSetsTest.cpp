@@ -117,22 +117,44 @@ TEST_F(ExchangeCommandSets, SetBFailsWithoutRecordsOrWithoutAControl) {
     EXPECT_EQ(Reports("CommandSetB").size(), 0u);
 }
 
-TEST_F(ExchangeCommandSets, AFailedSetBReportRunsEveryRecordAgainAsACancel) {
-    const std::vector<std::pair<const char*, Reply>> triggers = {
-        {"connection closed", Reply::CloseWithoutReply()},
-        {"html reply", Reply::Xml("<html><body>busy</body></html>")},
+TEST_F(ExchangeCommandSets, AFailedSetBReportRunsOneCancelForEachMonitorOfItsRecords) {
+    // The reply orders its records by command: N-1, A-1, U-1. A cancel is made from each
+    // monitor's first record; the others keep their command.
+    struct Case {
+        const char* name;
+        Reply reply;
+        bool secondRecordOnV5;  // the asset record names the V5 monitor
+        std::vector<unsigned> commandsAfter;
+    } cases[] = {
+        {"connection closed", Reply::CloseWithoutReply(), false, {1, 2, 3}},
+        {"html reply", Reply::Xml("<html><body>busy</body></html>"), false, {1, 2, 3}},
+        {"records naming two monitors", Reply::Xml("<html/>"), true, {1, 1, 3}},
     };
-    for (const auto& [name, reply] : triggers) {
-        SCOPED_TRACE(name);
-        server_.scriptReport(LocalServer::CommandSetBReport, kG5, "PX3301", reply);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lxsim::World::clearJournal();
+        const int g5Cancels = CountLogged("<Cancel> PX3301(10000001) Command");
+        const int v5Cancels = CountLogged("<Cancel> PX3306(20000002) Command");
+        server_.scriptReport(LocalServer::CommandSetBReport, kG5, "PX3301", c.reply);
         auto set = SetReply("CommandSetB", kG5, "PX3301",
                             {Record("3", "U-1"), Record("9", "N-1"), Record("2", "A-1", lxtest::server::AssetInfoXml({"x"}))});
+        if (c.secondRecordOnV5) {
+            set->RemoteCommand.Responses[1]->MonitorSerial.value = kV5;
+            set->RemoteCommand.Responses[1]->MonitorProduct.value = "PX3306";
+        }
         EXPECT_FALSE(RunB(*set));
-        for (const auto& record : set->RemoteCommand.Responses) EXPECT_EQ(record->Command.value, 1u);
+        std::vector<unsigned> commands;
+        for (const auto& record : set->RemoteCommand.Responses) commands.push_back(record->Command.value);
+        EXPECT_EQ(commands, c.commandsAfter);
+        // Each cancel takes its monitor's self-calibration lock once; nothing else here takes it.
+        EXPECT_EQ(CountLogged("<Cancel> PX3301(10000001) Command") - g5Cancels, 1);
+        EXPECT_EQ(Calls("VoCtrlLockSelfCalibration", kG5), 1u);
+        EXPECT_EQ(CountLogged("<Cancel> PX3306(20000002) Command") - v5Cancels, c.secondRecordOnV5 ? 1 : 0);
+        EXPECT_EQ(Calls("VoCtrlLockSelfCalibration", kV5), c.secondRecordOnV5 ? 1u : 0u);
     }
     EXPECT_TRUE(Logged("[Error]\t<CommandSetBTask> Invalid command type received. <>"));
-    EXPECT_EQ(CountLogged("[Error]\t<CommandSetBTask> "), 2);
-    EXPECT_EQ(Reports("CommandSetB").size(), 2u);
+    EXPECT_EQ(CountLogged("[Error]\t<CommandSetBTask> "), 3);
+    EXPECT_EQ(Reports("CommandSetB").size(), 3u);
 }
 
 // ---- The asset splice ----
