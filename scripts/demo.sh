@@ -8,7 +8,8 @@
 # command sets (demo-commands.xml: a calibration job on the V5 monitor, asset information on the
 # G5, an upload on the self-correction monitor), stops it with SIGTERM and prints what the server
 # received (the command-set reports with their result records), the profiles made, the asset
-# information the last "CommandSetB" report carried and the agent's log.
+# information the last "CommandSetB" report carried, the grey of the calibrated V5 profile (Little
+# CMS's transicc) and the agent's log.
 #
 # LX_DEMO_SECONDS (default 30, what the job needs) sets how long the agent runs; LX_DEMO_KEEP=1 keeps the data root;
 # LX_DEMO_BUILD names the build folder (default build-demo); LX_DEMO_NO_BUILD=1 uses it as it is.
@@ -127,6 +128,15 @@ echo
 echo "== the asset information the last CommandSetB report carried in its MonitorStore"
 grep -a "stored AssetInfo:" "$root/server.log" | tail -n 1 | sed 's/^ *stored AssetInfo:/ /' | grep . || echo "  (none)"
 echo
+# The calibrated V5 mode's tone curve, read by Little CMS: RGB 128,128,128 of the target's gamma 2.2
+# is a mid-grey (Y about 22 of 100), where a target gamma in the wrong unit gives a step (Y 0).
+calibrated="$root/icc/PX3306(20000002)_LX_CAL1.icc"
+grey_y=""
+if [ -f "$calibrated" ]; then
+  grey_y=$(echo "128 128 128" | transicc -n -i "$calibrated" -o '*XYZ' 2>/dev/null | awk 'NF == 3 { y = $2 } END { print y }' || true)
+fi
+echo "== the calibrated V5 profile maps RGB 128,128,128 to Y ${grey_y:-(none)} (white 100)"
+echo
 echo "== config.xml (the registration the agent stored)"
 cat "$data/config.xml" 2>/dev/null || echo "(none)"
 echo
@@ -146,6 +156,8 @@ done
 for record in 2/DEMO-ASSET 2/DEMO-V5-ASSET 5/DEMO-V5-PRE 3/DEMO-UPLOAD 4/DEMO-V5-STATUS 6/DEMO-V5-POST 2/DEMO-V5-ASSET-2; do
   grep -a "records: " "$root/server.log" | grep -aqE "(: |; )$record=0(;|$)" || miss "no successful result record $record"
 done
+awk -v y="$grey_y" 'BEGIN { exit !(y != "" && y + 0 > 10 && y + 0 < 60) }' ||
+  miss "the calibrated V5 profile maps RGB 128,128,128 to Y ${grey_y:-(none)}, not to a mid-grey"
 agent_log=$data/log/lx_orvane.log
 if [ ! -s "$agent_log" ]; then
   miss "the agent wrote no log"

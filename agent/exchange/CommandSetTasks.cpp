@@ -2,12 +2,14 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <Poco/Exception.h>
 #include <Poco/Format.h>
 
 #include "base/ExitRequest.h"
+#include "device/EnumerateMonitors.h"
 #include "device/MonitorControl.h"
 #include "exchange/ClientReportRequest.h"
 #include "exchange/CommandFactory.h"
@@ -73,14 +75,16 @@ public:
         : Poco::Exception(Poco::format("Stopped after %z of %z commands: the agent exits.", taken, all)) {}
 };
 
-// The end of a set's task, inside the catch of its failure: a stop as an information line, any
-// other failure as an error line; both raise the failed flag.
+// The end of a set's task, inside the catch of its failure: a stop as an information line that
+// leaves the task stopped, any other failure as an error line that fails it.
 void RecordFailure(TaskBase& task, const char* tag, const Poco::Exception& failure) {
-    if (dynamic_cast<const SetStopped*>(&failure))
+    if (dynamic_cast<const SetStopped*>(&failure)) {
         GetLogStream().information() << tag << failure.message() << std::endl;
-    else
+        task.setStopped();
+    } else {
         LogCurrentFailure(tag);
-    task.setFailed(true);
+        task.setFailed(true);
+    }
 }
 
 // Phase 3: the commands whose results the server accepted.
@@ -161,8 +165,10 @@ bool CommandSetATask::run() {
         ReportAccepted(entries);
         entries.clear();
         // Only a set B with records follows on; anything else ends the set.
+        // A set B that the exit ends leaves this set stopped too; its stop line is the set B's.
         if (next.ReplyType.value == ClientReportResponse::kTypeCommandSetB && next.hasCommands())
-            RunCommandSetUnderLock(next, request.monitor().MonitorSerial.value, request.monitor().MonitorProduct.value, host);
+            HandOnCommandSet(*this, next, request.monitor().MonitorSerial.value, request.monitor().MonitorProduct.value,
+                             host);
     } catch (const Poco::Exception& e) {
         RecordFailure(*this, kTagCommandSetATask, e);
     }
@@ -204,8 +210,12 @@ void CommandSetBTask::cancelAllCommands() { cancelCommands(reply->RemoteCommand.
 
 void CommandSetBTask::cancelCommands(std::size_t count) {
     const auto& records = reply->RemoteCommand.Responses;
+    // A cancel withdraws its monitor's job and rewrites its monitor's document whatever record it
+    // is made from, so one per monitor undoes the set: from the monitor's first record.
+    std::set<MonitorIdentity> cancelled;
     for (std::size_t i = 0; i < count && i < records.size(); ++i) {
         const auto& record = records[i];
+        if (!cancelled.emplace(record->MonitorSerial.value, record->MonitorProduct.value).second) continue;
         record->Command.Set(data::kCommandCancel);
         std::unique_ptr<ClientReportCommand> cancel = CreateClientReportCommand(reply, record.get());
         // One cancel that fails leaves the others to run.

@@ -7,12 +7,15 @@
 // of Type "CommandSetB" with at least one record chains a set B (the same monitor check as a set
 // handed on by a monitor report). Set B: the same with the upload results judged before the
 // report, and didExecute for every command at the end, whatever happened; a report that could
-// not be sent or got no "ClientReport" reply first runs every record again as a cancel.
+// not be sent or got no "ClientReport" reply first runs one cancel for each monitor its records
+// name.
 //
 // The agent's exit request is looked at before each command: once it is raised no further
-// command runs and no report is sent; set B cancels the records whose commands ran (and every
-// record when the exit cut the report's exchange short). The task then fails with the
-// information line "Stopped after <n> of <m> commands: the agent exits.".
+// command runs and no report is sent; set B runs one cancel for each monitor named by the
+// records whose commands ran (by all its records when the exit cut the report's exchange short).
+// The task then ends stopped (TaskBase::setStopped), with the information line "Stopped after
+// <n> of <m> commands: the agent exits." and no error line; a set A whose set B was stopped
+// ends stopped too, without a line of its own.
 //
 // The task owns its commands and deletes them on every path; a result record that goes into
 // the report belongs to the report from then on.
@@ -45,10 +48,11 @@ public:
     CommandSetBTask(ClientReportResponse* response, data::HostFacts roundHost)
         : TaskBase("CommandSetBTask"), reply(response), host(std::move(roundHost)) {}
     bool run() override;
-    // Sets every record of the reply to the cancel (Command 1, for good) and runs only its
-    // execute; those reports go nowhere.
+    // One cancel for each monitor the reply's records name, in record order: the monitor's first
+    // record is set to the cancel (Command 1, for good) and only its execute runs; those reports
+    // go nowhere. The other records are left as they are.
     void cancelAllCommands();
-    // The same for the first `count` records only (those whose commands ran before a stop).
+    // The same over the first `count` records only (those whose commands ran before a stop).
     void cancelCommands(std::size_t count);
 
     ClientReportResponse* reply;

@@ -152,7 +152,7 @@ bool MonitorInfoTask::run() {
         const int32_t replyType = reply.ReplyType.value;
         if (reply.hasCommands() && (replyType == ClientReportResponse::kTypeCommandSetA ||
                                     replyType == ClientReportResponse::kTypeCommandSetB))
-            RunCommandSetUnderLock(reply, serial.value, product.value, host);
+            HandOnCommandSet(*this, reply, serial.value, product.value, host);
     } catch (const Poco::Exception&) {
         LogCurrentFailure("<MonitorInfoTask> ");
         setFailed(true);
@@ -160,39 +160,52 @@ bool MonitorInfoTask::run() {
     return true;
 }
 
-bool RunCommandSet(ClientReportResponse& reply, const data::HostFacts& host) {
+SetOutcome RunCommandSet(ClientReportResponse& reply, const data::HostFacts& host) {
     std::unique_ptr<TaskBase> task;
     if (reply.ReplyType.value == ClientReportResponse::kTypeCommandSetA)
         task = std::make_unique<CommandSetATask>(&reply, host);
     else
         task = std::make_unique<CommandSetBTask>(&reply, host);
     task->run();
-    return !task->failed();
+    if (task->stopped()) return SetOutcome::Stopped;
+    return task->failed() ? SetOutcome::Failed : SetOutcome::Done;
 }
 
-void RunCommandSetUnderLock(ClientReportResponse& reply, const std::string& heldSerial,
-                            const std::string& heldProduct, const data::HostFacts& host) {
-    const std::string taskName =
-        reply.ReplyType.value == ClientReportResponse::kTypeCommandSetA ? "CommandSetATask" : "CommandSetBTask";
+SetOutcome RunCommandSetUnderLock(ClientReportResponse& reply, const std::string& heldSerial,
+                                  const std::string& heldProduct, const data::HostFacts& host) {
     // Without records the set only fails, on the monitor at hand.
     const bool none = reply.RemoteCommand.Responses.empty();
     const std::string namedSerial = none ? heldSerial : reply.RemoteCommand.Responses.front()->MonitorSerial.value;
     const std::string namedProduct = none ? heldProduct : reply.RemoteCommand.Responses.front()->MonitorProduct.value;
-    if (namedSerial == heldSerial && namedProduct == heldProduct) {
-        if (!RunCommandSet(reply, host)) throw Poco::Exception(Poco::format("Failed to run task. <%s>", taskName));
-        return;
-    }
+    if (namedSerial == heldSerial && namedProduct == heldProduct) return RunCommandSet(reply, host);
     // The commands are for a monitor whose lock the caller does not hold: hold that monitor's
     // lock for the whole set, or leave the commands alone. A monitor that is not connected is
-    // never locked: its name is the server's, and each lock leaves its files behind.
+    // never locked (its name is the server's, and each lock leaves its files behind); having no
+    // monitor to run on, its set fails. One that another process holds is skipped, as the report
+    // round skips it.
+    const bool connected = Connected(namedSerial, namedProduct);
     std::optional<device::MonitorLockGuard> other;
-    if (Connected(namedSerial, namedProduct)) other.emplace(namedSerial, namedProduct);
-    if (!other || !other->lock()) {
-        GetLogStream().warning() << "<MonitorInfoTask> " << MonitorName(namedSerial, namedProduct)
-                                 << " Commands for another monitor ignored." << std::endl;
-    } else if (!RunCommandSet(reply, host)) {
-        throw Poco::Exception(Poco::format("Failed to run task. <%s>", taskName));
+    if (connected) other.emplace(namedSerial, namedProduct);
+    if (other && other->lock()) return RunCommandSet(reply, host);
+    GetLogStream().warning() << "<MonitorInfoTask> " << MonitorName(namedSerial, namedProduct)
+                             << " Commands for another monitor ignored." << std::endl;
+    return connected ? SetOutcome::Done : SetOutcome::Failed;
+}
+
+void HandOnCommandSet(TaskBase& task, ClientReportResponse& reply, const std::string& heldSerial,
+                      const std::string& heldProduct, const data::HostFacts& host) {
+    switch (RunCommandSetUnderLock(reply, heldSerial, heldProduct, host)) {
+        case SetOutcome::Done:
+            return;
+        case SetOutcome::Stopped:
+            task.setStopped();
+            return;
+        case SetOutcome::Failed:
+            break;
     }
+    const char* name =
+        reply.ReplyType.value == ClientReportResponse::kTypeCommandSetA ? "CommandSetATask" : "CommandSetBTask";
+    throw Poco::Exception(Poco::format("Failed to run task. <%s>", std::string(name)));
 }
 
 bool ClientReportTask::run() {
@@ -230,6 +243,11 @@ bool ClientReportTask::run() {
                 if (detail.value) control->setSelfCalibrationClock();
                 MonitorInfoTask report(serial, product, detail.value, host);
                 report.run();
+                // A report whose command set the exit ended did not go through, and failed nothing.
+                if (report.stopped()) {
+                    allGood = false;
+                    continue;
+                }
                 if (report.failed()) throw Poco::Exception("Session failed.", 0);
                 GetLogStream().information() << "<MonitorInfo> " << name << " Session succeed." << std::endl;
             } catch (const Poco::Exception&) {

@@ -61,18 +61,30 @@ private:
     int failureCount = 0;
 };
 
-// Runs the command set that the reply's Type names (CommandSetATask or CommandSetBTask); true
-// when it ended without failure.
-bool RunCommandSet(ClientReportResponse& reply, const data::HostFacts& host);
+// How a reply's command set ended.
+enum class SetOutcome {
+    Done,     // it went through, or its commands were left alone (their monitor is held elsewhere)
+    Failed,   // it failed: the task that handed it on fails with "Failed to run task. <name>"
+    Stopped,  // the agent's exit ended it: it did not go through, but nothing failed
+};
+
+// Runs the command set that the reply's Type names (CommandSetATask or CommandSetBTask).
+SetOutcome RunCommandSet(ClientReportResponse& reply, const data::HostFacts& host);
 
 // Runs a reply's command set (Type "CommandSetA" or "CommandSetB", at least one record) for the
 // monitor whose short-process lock the caller holds. Commands that name another monitor run
-// under that monitor's lock, or, when it cannot be taken or the monitor-control library does not
-// list the monitor (then no lock is tried, so no lock file is made for a name the server made
-// up), not at all: the warning "<product>(<serial>) Commands for another monitor ignored.".
-// Throws Poco::Exception "Failed to run task. <name>" when the set failed.
-void RunCommandSetUnderLock(ClientReportResponse& reply, const std::string& heldSerial,
-                            const std::string& heldProduct, const data::HostFacts& host);
+// under that monitor's lock; when another process holds that lock they are left alone (Done);
+// when the monitor-control library does not list the monitor, no lock is tried (so no lock file
+// is made for a name the server made up) and the set fails. Both write the warning
+// "<product>(<serial>) Commands for another monitor ignored.".
+SetOutcome RunCommandSetUnderLock(ClientReportResponse& reply, const std::string& heldSerial,
+                                  const std::string& heldProduct, const data::HostFacts& host);
+
+// Hands the reply's command set on for `task` (a monitor report, or a set A whose report's reply
+// is a set B) and ends the task's part as the set ended: a failed set throws Poco::Exception
+// "Failed to run task. <name>", a stopped one leaves the task stopped (TaskBase::setStopped).
+void HandOnCommandSet(TaskBase& task, ClientReportResponse& reply, const std::string& heldSerial,
+                      const std::string& heldProduct, const data::HostFacts& host);
 
 // A received body, parsed once for the command check and the reply; the body's text itself is
 // let go as soon as it is parsed.

@@ -50,6 +50,16 @@ public:
     // A task-specific outcome (0 unless the task says otherwise).
     int status() const { return status_.value; }
 
+    // The agent's exit ended the task's work before it went through: the failed flag is raised
+    // (the work is not done), and the status says that nothing failed, so no error is written
+    // for it. A report task or a command set whose set the exit ended is stopped, not failed.
+    static constexpr int kStatusStopped = 2;
+    void setStopped() {
+        setFailed(true);
+        setStatus(kStatusStopped);
+    }
+    bool stopped() const { return failed() && status() == kStatusStopped; }
+
 protected:
     void setStatus(int value) { status_.Set(value); }
 

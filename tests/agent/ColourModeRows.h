@@ -62,7 +62,7 @@ inline lx::ColorModeSettingsObject ModeEntry(const ModeRow& row) {
     lx::TargetSetting t;
     t.Gamma.isSet = true;
     t.Gamma.Red.Type = t.Gamma.Green.Type = t.Gamma.Blue.Type = "Formula";
-    t.Gamma.Red.Formula = t.Gamma.Green.Formula = t.Gamma.Blue.Formula = 2200000;
+    t.Gamma.Red.Formula = t.Gamma.Green.Formula = t.Gamma.Blue.Formula = 220;
     m.TargetSetting = t;
     if (row.policy) {
         lx::ProfilePolicy policy;

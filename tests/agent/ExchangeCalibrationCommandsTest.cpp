@@ -612,8 +612,9 @@ TEST_F(CalibrationCommands, ACancelOfAPreparedJobTurnsItsScheduleOff) {
 
 // ---- Through command set B ----
 
-TEST_F(CalibrationCommands, AFailedSetBReportCancelsEachRecordThenEndsTheJobs) {
-    // The flat model: its post-process writes the document, its cancels fail and write nothing.
+TEST_F(CalibrationCommands, AFailedSetBReportCancelsItsMonitorsJobOnceThenEndsTheJobs) {
+    // The flat model: its post-process writes the document, its cancel fails and writes nothing.
+    // The reply puts the pre-process first; the cancel is made from it.
     const std::vector<std::pair<const char*, Reply>> triggers = {
         {"connection closed", Reply::CloseWithoutReply()},
         {"html reply", Reply::Xml("<html><body>busy</body></html>")},
@@ -628,9 +629,11 @@ TEST_F(CalibrationCommands, AFailedSetBReportCancelsEachRecordThenEndsTheJobs) {
                                Record("5", "P-5", Fixture("configuration-flat.xml"))});
         const size_t cancelsBefore = static_cast<size_t>(CountLogged("[Error]\t<Cancel> KV1101(40000004) Command failed."));
         EXPECT_FALSE(RunB(*reply));
-        for (const auto& record : reply->RemoteCommand.Responses) EXPECT_EQ(record->Command.value, 1u);
+        std::vector<unsigned> commands;
+        for (const auto& record : reply->RemoteCommand.Responses) commands.push_back(record->Command.value);
+        EXPECT_EQ(commands, (std::vector<unsigned>{1, 6}));
         EXPECT_EQ(static_cast<size_t>(CountLogged("[Error]\t<Cancel> KV1101(40000004) Command failed.")),
-                  cancelsBefore + 2);
+                  cancelsBefore + 1);
         // The jobs' ends come after the cancels.
         EXPECT_EQ(notes.seen, (std::vector<std::string>{
                                   "WillPreProcessExecuteNotification 40000004",
@@ -642,29 +645,35 @@ TEST_F(CalibrationCommands, AFailedSetBReportCancelsEachRecordThenEndsTheJobs) {
     }
 }
 
-TEST_F(CalibrationCommands, AStopEndsTheSetWithinOneCommandAndCancelsWhatItPrepared) {
+TEST_F(CalibrationCommands, AStopEndsTheSetWithinOneCommandAndCancelsEachMonitorsJobOnce) {
     // The stop comes at the first monitor wait (a pre-process's), or while the report is on its
-    // way; a stopped set sends no further command, cancels the records whose commands ran and
-    // writes the stop's line, never the empty reply's.
+    // way; a stopped set sends no further command, runs one cancel for each monitor of the
+    // records whose commands ran, made from its first record, and writes the stop's line, never
+    // the empty reply's.
     const std::string g5 = Fixture("configuration-g5.xml");
+    const std::string v5 = Fixture("configuration-v5.xml");
     struct Case {
         const char* name;
         std::vector<CommandRecord> records;
+        int onV5;  // the record (in the reply's order) that names the V5 monitor; -1 none
         bool stopAtFirstWait;
         std::vector<unsigned> commandsAfter;  // each record's command number after the set
-        size_t preProcesses;
+        size_t g5Locks, v5Locks;              // each pre-process and each cancel takes the lock once
         size_t reports;
         std::string line;
     };
     const std::vector<Case> cases = {
         {"during the first of three pre-processes",
-         {Record("5", "P-1", g5), Record("5", "P-2", g5), Record("5", "P-3", g5)}, true, {1, 5, 5}, 1, 0,
+         {Record("5", "P-1", g5), Record("5", "P-2", g5), Record("5", "P-3", g5)}, -1, true, {1, 5, 5}, 2, 0, 0,
          "[Information]\t<CommandSetBTask> Stopped after 1 of 3 commands: the agent exits."},
         {"during the last command",
-         {Record("2", "A-1", lxtest::server::AssetInfoXml({"x"})), Record("5", "P-1", g5)}, true, {1, 1}, 1, 0,
+         {Record("2", "A-1", lxtest::server::AssetInfoXml({"x"})), Record("5", "P-1", g5)}, -1, true, {1, 5}, 2, 0, 0,
          "[Information]\t<CommandSetBTask> Stopped after 2 of 2 commands: the agent exits."},
-        {"while the report is on its way", {Record("5", "P-1", g5), Record("5", "P-2", g5)}, false, {1, 1}, 2, 1,
+        {"while the report is on its way", {Record("5", "P-1", g5), Record("5", "P-2", g5)}, -1, false, {1, 5}, 3, 0, 1,
          "[Information]\t<CommandSetBTask> Stopped after 2 of 2 commands: the agent exits."},
+        {"records naming two monitors, while the report is on its way",
+         {Record("5", "P-1", g5), Record("5", "P-2", v5), Record("5", "P-3", g5)}, 1, false, {1, 1, 5}, 3, 2, 1,
+         "[Information]\t<CommandSetBTask> Stopped after 3 of 3 commands: the agent exits."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -686,6 +695,10 @@ TEST_F(CalibrationCommands, AStopEndsTheSetWithinOneCommandAndCancelsWhatItPrepa
             });
         }
         auto reply = SetReply("CommandSetB", kG5, "PX3301", c.records);
+        if (c.onV5 >= 0) {
+            reply->RemoteCommand.Responses[static_cast<size_t>(c.onV5)]->MonitorSerial.value = kV5;
+            reply->RemoteCommand.Responses[static_cast<size_t>(c.onV5)]->MonitorProduct.value = "PX3306";
+        }
         const auto started = std::chrono::steady_clock::now();
         EXPECT_FALSE(RunB(*reply));
         stop.reset();
@@ -695,10 +708,10 @@ TEST_F(CalibrationCommands, AStopEndsTheSetWithinOneCommandAndCancelsWhatItPrepa
         std::vector<unsigned> commands;
         for (const auto& record : reply->RemoteCommand.Responses) commands.push_back(record->Command.value);
         EXPECT_EQ(commands, c.commandsAfter);
-        // Each pre-process and each cancel takes the monitor's self-calibration lock once.
-        const size_t cancels = static_cast<size_t>(std::count(c.commandsAfter.begin(), c.commandsAfter.end(), 1u));
-        EXPECT_EQ(Calls("VoCtrlLockSelfCalibration", kG5), c.preProcesses + cancels);
+        EXPECT_EQ(Calls("VoCtrlLockSelfCalibration", kG5), c.g5Locks);
+        EXPECT_EQ(Calls("VoCtrlLockSelfCalibration", kV5), c.v5Locks);
         EXPECT_TRUE(SelfCalibrationLockFree(kG5, "PX3301"));
+        EXPECT_TRUE(SelfCalibrationLockFree(kV5, "PX3306"));
         EXPECT_EQ(Reports("CommandSetB").size(), c.reports);
         EXPECT_TRUE(Logged(c.line)) << LogText();
         EXPECT_EQ(CountLogged("[Error]\t<CommandSetBTask> "), errorsBefore);

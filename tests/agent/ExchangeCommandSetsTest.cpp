@@ -117,22 +117,44 @@ TEST_F(ExchangeCommandSets, SetBFailsWithoutRecordsOrWithoutAControl) {
     EXPECT_EQ(Reports("CommandSetB").size(), 0u);
 }
 
-TEST_F(ExchangeCommandSets, AFailedSetBReportRunsEveryRecordAgainAsACancel) {
-    const std::vector<std::pair<const char*, Reply>> triggers = {
-        {"connection closed", Reply::CloseWithoutReply()},
-        {"html reply", Reply::Xml("<html><body>busy</body></html>")},
+TEST_F(ExchangeCommandSets, AFailedSetBReportRunsOneCancelForEachMonitorOfItsRecords) {
+    // The reply orders its records by command: N-1, A-1, U-1. A cancel is made from each
+    // monitor's first record; the others keep their command.
+    struct Case {
+        const char* name;
+        Reply reply;
+        bool secondRecordOnV5;  // the asset record names the V5 monitor
+        std::vector<unsigned> commandsAfter;
+    } cases[] = {
+        {"connection closed", Reply::CloseWithoutReply(), false, {1, 2, 3}},
+        {"html reply", Reply::Xml("<html><body>busy</body></html>"), false, {1, 2, 3}},
+        {"records naming two monitors", Reply::Xml("<html/>"), true, {1, 1, 3}},
     };
-    for (const auto& [name, reply] : triggers) {
-        SCOPED_TRACE(name);
-        server_.scriptReport(LocalServer::CommandSetBReport, kG5, "PX3301", reply);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lxsim::World::clearJournal();
+        const int g5Cancels = CountLogged("<Cancel> PX3301(10000001) Command");
+        const int v5Cancels = CountLogged("<Cancel> PX3306(20000002) Command");
+        server_.scriptReport(LocalServer::CommandSetBReport, kG5, "PX3301", c.reply);
         auto set = SetReply("CommandSetB", kG5, "PX3301",
                             {Record("3", "U-1"), Record("9", "N-1"), Record("2", "A-1", lxtest::server::AssetInfoXml({"x"}))});
+        if (c.secondRecordOnV5) {
+            set->RemoteCommand.Responses[1]->MonitorSerial.value = kV5;
+            set->RemoteCommand.Responses[1]->MonitorProduct.value = "PX3306";
+        }
         EXPECT_FALSE(RunB(*set));
-        for (const auto& record : set->RemoteCommand.Responses) EXPECT_EQ(record->Command.value, 1u);
+        std::vector<unsigned> commands;
+        for (const auto& record : set->RemoteCommand.Responses) commands.push_back(record->Command.value);
+        EXPECT_EQ(commands, c.commandsAfter);
+        // Each cancel takes its monitor's self-calibration lock once; nothing else here takes it.
+        EXPECT_EQ(CountLogged("<Cancel> PX3301(10000001) Command") - g5Cancels, 1);
+        EXPECT_EQ(Calls("VoCtrlLockSelfCalibration", kG5), 1u);
+        EXPECT_EQ(CountLogged("<Cancel> PX3306(20000002) Command") - v5Cancels, c.secondRecordOnV5 ? 1 : 0);
+        EXPECT_EQ(Calls("VoCtrlLockSelfCalibration", kV5), c.secondRecordOnV5 ? 1u : 0u);
     }
     EXPECT_TRUE(Logged("[Error]\t<CommandSetBTask> Invalid command type received. <>"));
-    EXPECT_EQ(CountLogged("[Error]\t<CommandSetBTask> "), 2);
-    EXPECT_EQ(Reports("CommandSetB").size(), 2u);
+    EXPECT_EQ(CountLogged("[Error]\t<CommandSetBTask> "), 3);
+    EXPECT_EQ(Reports("CommandSetB").size(), 3u);
 }
 
 // ---- The asset splice ----
@@ -310,6 +332,9 @@ TEST_F(ExchangeCommandSets, SetAChainsOnlyToASetBWithRecords) {
         {"set B for another monitor",
          {Reply::Xml(lxtest::server::CommandSetReply("CommandSetB", kG5, "PX3301", {Record("3", "U-1")}))},
          true, {"CommandSetA:20000002", "CommandSetB:10000001"}},
+        {"set B for a monitor that is not connected",
+         {Reply::Xml(lxtest::server::CommandSetReply("CommandSetB", "99999999", "PX3301", {Record("3", "U-1")}))},
+         false, {"CommandSetA:20000002"}},
         {"failing set B",
          {Reply::Xml(lxtest::server::CommandSetReply("CommandSetB", kV5, "PX3306", {Record("3", "U-1")})),
           Reply::Xml("<html/>")},
@@ -347,14 +372,15 @@ TEST_F(ExchangeCommandSets, AChainedSetForAMonitorHeldElsewhereIsLeftAlone) {
     EXPECT_TRUE(Logged("[Warning]\t<MonitorInfoTask> PX3301(10000001) Commands for another monitor ignored."));
 }
 
-TEST_F(ExchangeCommandSets, ASetForAMonitorThatIsNotConnectedIsIgnoredInOneLineWithoutALock) {
-    const std::filesystem::path locks = root_ / "lock";
-    const auto lockFiles = [&] {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(locks)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    };
+// The names in the lock folder, sorted.
+std::vector<std::string> LockFiles(const std::filesystem::path& locks) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(locks)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(ExchangeCommandSets, ASetForAMonitorThatIsNotConnectedFailsAfterOneLineWithoutALock) {
     struct Case {
         const char* name;
         std::string serial;
@@ -372,17 +398,38 @@ TEST_F(ExchangeCommandSets, ASetForAMonitorThatIsNotConnectedIsIgnoredInOneLineW
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server_.recorder().clear();
-        const std::vector<std::string> locksBefore = lockFiles();
+        const std::vector<std::string> locksBefore = LockFiles(root_ / "lock");
         const std::size_t linesBefore = LogLines().size();
         auto reply = SetReply("CommandSetB", c.serial, c.product, {Record("3", "U-1")});
         // The monitor report's own monitor is held; the set names another one.
-        EXPECT_NO_THROW(lx::orvane::RunCommandSetUnderLock(*reply, kV5, "PX3306", lx::orvane::GatherHostFacts()));
+        EXPECT_EQ(lx::orvane::RunCommandSetUnderLock(*reply, kV5, "PX3306", lx::orvane::GatherHostFacts()),
+                  lx::orvane::SetOutcome::Failed);
         EXPECT_EQ(server_.recorder().size(), 0u);
-        EXPECT_EQ(lockFiles(), locksBefore);
+        EXPECT_EQ(LockFiles(root_ / "lock"), locksBefore);
         const std::vector<std::string> lines = LogLines();
         ASSERT_EQ(lines.size(), linesBefore + 1) << LogText();
         EXPECT_EQ(lines.back(), c.line);
     }
+}
+
+TEST_F(ExchangeCommandSets, ASetForAMonitorThatIsNotConnectedMakesTheNextReportDetailed) {
+    lx::orvane::ClientReportTask round;
+    round.run();  // the first round's reports are detailed
+    ASSERT_FALSE(round.nextRoundDetailed()) << LogText();
+    server_.scriptReport(LocalServer::MonitorReport, kG5, "PX3301",
+                         Reply::Xml(lxtest::server::CommandSetReply("CommandSetB", "99999999", "PX3301",
+                                                                    {Record("3", "U-1")})));
+    const std::vector<std::string> locksBefore = LockFiles(root_ / "lock");
+    server_.recorder().clear();
+    round.run();
+    EXPECT_EQ(LockFiles(root_ / "lock"), locksBefore);
+    EXPECT_TRUE(Logged("[Error]\t<MonitorInfoTask> Failed to run task. <CommandSetBTask>"));
+    EXPECT_TRUE(Logged("[Error]\t<ClientReport> PX3301(10000001) Session failed."));
+    round.run();
+    std::vector<std::string> reports;
+    for (const auto& r : server_.recorder().requests())
+        if (r.monitorSerial() == kG5) reports.push_back(r.reportType());
+    EXPECT_EQ(reports, (std::vector<std::string>{"SimpleMonitorInfo", "DetailMonitorInfo"}));
 }
 
 // ---- Through the report of a tick ----
@@ -409,6 +456,61 @@ TEST_F(ExchangeCommandSets, AMonitorReportsReplyRunsItsSetAndItsFailureFailsTheM
     EXPECT_EQ(Reports("CommandSetB")[0].text("Monitor/MonitorStore/MonitorInfo/AssetInfo/Asset1"), "z");
     EXPECT_TRUE(Logged("[Error]\t<MonitorInfoTask> Failed to run task. <CommandSetBTask>"));
     EXPECT_EQ(server_.pendingReportScripts(LocalServer::MonitorReport, kG5, "PX3301"), 0u);
+}
+
+TEST_F(ExchangeCommandSets, AStopInACommandSetEndsTheRoundWithoutAnErrorLine) {
+    // The stop comes while the named report waits for its reply; the set it cuts short is
+    // stopped, not failed, and so are the set A before it, the monitor's report and the round.
+    const auto set = [](const std::string& type, std::vector<CommandRecord> records) {
+        return Reply::Xml(lxtest::server::CommandSetReply(type, kG5, "PX3301", records));
+    };
+    const Reply slow = Reply::SlowHeaders(lxtest::server::ClientReportReply(), std::chrono::seconds(10));
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, Reply>> script;  // report kind, reply
+        const char* stoppedReport;
+        const char* stopLine;
+    } cases[] = {
+        {"a set B",
+         {{LocalServer::MonitorReport, set("CommandSetB", {Record("2", "A-1", lxtest::server::AssetInfoXml({"x"}))})},
+          {LocalServer::CommandSetBReport, slow}},
+         "CommandSetB", "[Information]\t<CommandSetBTask> Stopped after 1 of 1 commands: the agent exits."},
+        {"a set A",
+         {{LocalServer::MonitorReport, set("CommandSetA", {Record("4", "S-1")})}, {LocalServer::CommandSetAReport, slow}},
+         "CommandSetA", "[Information]\t<CommandSetATask> Stopped after 1 of 1 commands: the agent exits."},
+        {"a set A chained to a set B",
+         {{LocalServer::MonitorReport, set("CommandSetA", {Record("4", "S-1")})},
+          {LocalServer::CommandSetAReport, set("CommandSetB", {Record("3", "U-1")})},
+          {LocalServer::CommandSetBReport, slow}},
+         "CommandSetB", "[Information]\t<CommandSetBTask> Stopped after 1 of 1 commands: the agent exits."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.recorder().clear();
+        for (const auto& [kind, reply] : c.script) server_.scriptReport(kind, kG5, "PX3301", reply);
+        const std::string stoppedReport = c.stoppedReport;
+        auto stop = After(std::chrono::milliseconds(0), [this, stoppedReport] {
+            ASSERT_TRUE(server_.recorder().waitFor(
+                [&](const std::vector<lxtest::server::RecordedRequest>& requests) {
+                    return std::any_of(requests.begin(), requests.end(),
+                                       [&](const auto& r) { return r.reportType() == stoppedReport; });
+                },
+                std::chrono::seconds(20)));
+            lx::orvane::ExitRequested.store(true);
+            lx::orvane::AbortRunningClientSession();
+        });
+        const std::size_t linesBefore = LogLines().size();
+        lx::orvane::ClientReportTask round;
+        EXPECT_TRUE(round.run());
+        stop.reset();
+        lx::orvane::ExitRequested.store(false);
+        EXPECT_FALSE(round.failed());
+
+        const std::vector<std::string> lines = LogLines();
+        const auto stopped = std::find(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end(), c.stopLine);
+        ASSERT_NE(stopped, lines.end()) << LogText();
+        for (auto line = stopped; line != lines.end(); ++line) EXPECT_EQ(line->find("[Error]"), std::string::npos) << *line;
+    }
 }
 
 }  // namespace

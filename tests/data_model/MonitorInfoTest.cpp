@@ -77,7 +77,7 @@ lx::TargetSetting RichTarget() {
     t.WhitePoint = {"Coordinate", 0, 3127, 3290, true};
     t.WhitePointV7 = {"Standard", "D65", true};
     t.Gamma.Red = {"Lut24", 0, {}, {10, 20, 30}};
-    t.Gamma.Green = {"Formula", 2200000, {}, {}};
+    t.Gamma.Green = {"Formula", 220, {}, {}};
     t.Gamma.Blue = {"Lut", 0, {0, 500, 1000}, {}};
     t.Gamma.PQHLGClipping = "";
     t.Gamma.HLGSystemGamma = 120;

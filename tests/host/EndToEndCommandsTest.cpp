@@ -1,18 +1,22 @@
 // The real LXOrvane carrying out the server's command sets: a calibration job's pre-process whose
-// report the server does not take is cancelled on the monitor, as are the jobs of a set that a
-// stop ends within one command; a flat model's post-process makes the new document and the
-// monitor's profiles, and a later asset command edits that document; a V5 monitor's job is
-// prepared, runs by itself, is asked for its status and post-processed.
+// report the server does not take is cancelled on the monitor, as is the job of a set that a
+// stop ends within one command, once however many records ran, with no error line after the
+// stop; a flat model's post-process makes the new document and the monitor's profiles, and a
+// later asset command edits that document; a V5 monitor's job is prepared, runs by itself, is
+// asked for its status and post-processed, and its calibrated profile has the target's curve.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/LocalDateTime.h>
 #include <tinyxml2.h>
 
+#include "../lxcommon/ProfileReaders.h"
 #include "EndToEndFixture.h"
 #include "lxtest/server/CommandScript.h"
 #include "lxtest/server/Replies.h"
@@ -54,7 +58,30 @@ TEST_F(AgentCommandsEndToEnd, APreProcessWhoseReportGetsAnHtmlReplyIsCancelled) 
     EXPECT_TRUE(Logged("[Error]\t<MonitorInfoTask> Failed to run task. <CommandSetBTask>")) << Log();
 }
 
-TEST_F(AgentCommandsEndToEnd, SigtermDuringASetOfPreProcessesEndsItWithinOneCommandAndCancelsTheJob) {
+// Lines of the text that contain `what`.
+std::size_t CountLines(const std::string& text, const std::string& what) {
+    std::istringstream in(text);
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);) n += line.find(what) != std::string::npos;
+    return n;
+}
+
+// The lines after the first one that holds `what`; all of them when none does.
+std::string After(const std::string& text, const std::string& what) {
+    const std::size_t at = text.find(what);
+    if (at == std::string::npos) return text;
+    const std::size_t end = text.find('\n', at);
+    return end == std::string::npos ? std::string() : text.substr(end + 1);
+}
+
+// Until `done` holds, within the hang guard.
+bool WaitUntil(const std::function<bool()>& done) {
+    for (const auto end = std::chrono::steady_clock::now() + kHangGuard; !done(); std::this_thread::sleep_for(10ms))
+        if (std::chrono::steady_clock::now() > end) return false;
+    return true;
+}
+
+TEST_F(AgentCommandsEndToEnd, SigtermDuringASetOfPreProcessesEndsItWithinOneCommandAndCancelsTheJobOnce) {
     constexpr int kRecords = 40;
     const std::string configuration = ReadText(DataFile("exchange/configuration-g5.xml"));
     std::vector<CommandRecord> records;
@@ -78,16 +105,68 @@ TEST_F(AgentCommandsEndToEnd, SigtermDuringASetOfPreProcessesEndsItWithinOneComm
                        std::to_string(kRecords) + " commands: the agent exits."))
         << log;
     EXPECT_FALSE(Logged("[Error]\t<CommandSetBTask> Invalid command type received. <>")) << log;
-    // Each prepared job was cancelled, under the monitor's self-calibration lock; no report went out.
+    // The monitor's job was cancelled once, under its self-calibration lock; no report went out.
     const std::string trace = ReadText(root_ / "trace.txt");
-    std::size_t cancels = 0;
-    for (std::size_t at = log.find("[Information]\t<Cancel> PX3301(10000001) Command succeed."); at != std::string::npos;
-         at = log.find("[Information]\t<Cancel> PX3301(10000001) Command succeed.", at + 1))
-        ++cancels;
-    EXPECT_EQ(cancels, preProcesses) << log;
-    EXPECT_EQ(TraceCalls(trace, "VoCtrlLockSelfCalibration", "10000001"), 2 * preProcesses);
-    EXPECT_EQ(TraceCalls(trace, "VoCtrlUnlockSelfCalibration", "10000001"), 2 * preProcesses);
+    EXPECT_EQ(CountLines(log, "[Information]\t<Cancel> PX3301(10000001) Command succeed."), 1u) << log;
+    EXPECT_EQ(TraceCalls(trace, "VoCtrlLockSelfCalibration", "10000001"), preProcesses + 1);
+    EXPECT_EQ(TraceCalls(trace, "VoCtrlUnlockSelfCalibration", "10000001"), preProcesses + 1);
     EXPECT_EQ(Count(Requests(), "ClientReport:CommandSetB:10000001"), 0u);
+}
+
+TEST_F(AgentCommandsEndToEnd, SigtermLateInASetOfHundredsOfRecordsRunsOneCancelAndEndsTheReportWithoutErrors) {
+    // Hundreds of asset records, each one changing the stored document, then a few pre-processes
+    // (the reply puts them last). The stop comes once the first pre-process is done, or while
+    // the set's report waits for a reply that would take a minute. Either way one cancel undoes
+    // the set, the agent exits at once (the wait is only a hang guard) and the monitor's report
+    // ends without an error line.
+    constexpr std::size_t kAssets = 300;
+    constexpr std::size_t kPreProcesses = 4;
+    const std::string configuration = ReadText(DataFile("exchange/configuration-g5.xml"));
+    std::vector<CommandRecord> records;
+    for (std::size_t i = 1; i <= kPreProcesses; ++i) records.emplace_back("5", "PRE-" + std::to_string(i), configuration);
+    for (std::size_t i = 1; i <= kAssets; ++i)
+        records.emplace_back("2", "ASSET-" + std::to_string(i), server::AssetInfoXml({"Room " + std::to_string(i)}));
+    const std::string asset = "[Information]\t<AssetInfo> PX3301(10000001) Command succeed.";
+    const std::string preProcess = "<PreProcess> PX3301(10000001) Command";
+    struct Case {
+        const char* name;
+        bool slowReport;
+    } cases[] = {
+        {"after its first pre-process", false},
+        {"while its report waits for the reply", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t logBefore = Log().size();
+        Server().scriptReport(LocalServer::MonitorReport, "10000001", "PX3301",
+                              Reply::Xml(server::CommandSetReply("CommandSetB", "10000001", "PX3301", records)));
+        if (c.slowReport)
+            Server().scriptReport(LocalServer::CommandSetBReport, "10000001", "PX3301",
+                                  Reply::SlowHeaders(server::ClientReportReply(), 60s));
+        const std::size_t setReports = Count(Requests(), "ClientReport:CommandSetB:10000001");
+        const pid_t agent = StartAgent();
+        if (c.slowReport)
+            ASSERT_TRUE(WaitForItem("ClientReport:CommandSetB:10000001", setReports + 1, kHangGuard)) << Log();
+        else
+            ASSERT_TRUE(WaitUntil([&] { return CountLines(Log().substr(logBefore), preProcess) > 0; })) << Log();
+        EXPECT_EQ(StopAgent(agent, kHangGuard), 0) << Log();
+
+        const std::string log = Log().substr(logBefore);
+        EXPECT_EQ(CountLines(log, asset), kAssets) << log;
+        const std::size_t prepared = CountLines(log, preProcess);
+        if (c.slowReport) {
+            EXPECT_EQ(prepared, kPreProcesses) << log;
+        } else {
+            EXPECT_GE(prepared, 1u);
+            EXPECT_LT(prepared, kPreProcesses) << log;
+        }
+        const std::string stopLine = "[Information]\t<CommandSetBTask> Stopped after " + std::to_string(kAssets + prepared) +
+                                     " of " + std::to_string(kAssets + kPreProcesses) + " commands: the agent exits.";
+        EXPECT_EQ(CountLines(log, stopLine), 1u) << log;
+        EXPECT_EQ(CountLines(log, "<Cancel> PX3301(10000001) Command"), 1u) << log;
+        EXPECT_EQ(CountLines(After(log, stopLine), "[Error]"), 0u) << log;
+        EXPECT_EQ(CountLines(log, "[Information]\t<Application> Exit."), 1u) << log;
+    }
 }
 
 TEST_F(AgentCommandsEndToEnd, AFlatModelsPostProcessWritesItsDocumentAndProfiles) {
@@ -203,6 +282,11 @@ TEST_F(AgentCommandsEndToEnd, AV5JobPreparedRunsByItselfAndIsPostProcessed) {
     const std::string applied = trace.substr(name, trace.find('"', name) - name);
     EXPECT_NE(std::find(profiles.begin(), profiles.end(), applied), profiles.end()) << applied;
     EXPECT_TRUE(Logged("[Information]\t<Profile> PX3306(20000002) Apply: " + (root_ / "icc" / applied).string())) << Log();
+    // The calibrated mode's profile follows the target's gamma 2.2: RGB 128,128,128 is a mid-grey,
+    // not a step to black or white.
+    const double grey = GreyY((root_ / "icc" / "PX3306(20000002)_LX_CAL1.icc").string(), 128);
+    EXPECT_GT(grey, 0.1);
+    EXPECT_LT(grey, 0.6);
 }
 
 }  // namespace

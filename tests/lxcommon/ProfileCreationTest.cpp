@@ -77,7 +77,7 @@ std::string Target(const std::string& redType = "Formula", uint32_t hlgGamma = 0
     t.ModelFlag = true;
     t.Gamma.isSet = true;
     t.Gamma.Red.Type = t.Gamma.Green.Type = t.Gamma.Blue.Type = redType;
-    t.Gamma.Red.Formula = 2200000;
+    t.Gamma.Red.Formula = 220;
     t.Gamma.HLGSystemGamma = hlgGamma;
     t.Gamma.PQHLGClipping = clipping;
     t.Gamut.isSet = true;

@@ -3,6 +3,7 @@
 // read every tag, transform to sRGB) and Argyll's iccdump for version 2 profiles.
 #include <lcms2.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -31,6 +32,24 @@ inline std::string LcmsProblems(const std::string& path) {
     cmsCloseProfile(srgb);
     cmsCloseProfile(p);
     return problems;
+}
+
+// The luminance Y (white 1) that Little CMS gives an RGB grey of `level` (0 to 255) through the
+// profile, relative colorimetric; NaN when the profile cannot be opened or transformed.
+inline double GreyY(const std::string& path, unsigned char level) {
+    cmsHPROFILE p = cmsOpenProfileFromFile(path.c_str(), "r");
+    if (!p) return std::nan("");
+    cmsHPROFILE xyz = cmsCreateXYZProfile();
+    cmsHTRANSFORM t = cmsCreateTransform(p, TYPE_RGB_8, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsCIEXYZ out{std::nan(""), std::nan(""), std::nan("")};
+    if (t) {
+        const unsigned char rgb[3] = {level, level, level};
+        cmsDoTransform(t, rgb, &out, 1);
+        cmsDeleteTransform(t);
+    }
+    cmsCloseProfile(xyz);
+    cmsCloseProfile(p);
+    return out.Y;
 }
 
 inline bool HaveIccdump() { return std::filesystem::exists("/usr/bin/iccdump"); }

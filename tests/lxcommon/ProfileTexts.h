@@ -44,7 +44,7 @@ inline std::string TargetText(const std::string& curve, uint32_t hlgSystemGamma,
     t.ModelFlag = true;  // HLGSystemGamma is written only for such models
     t.Gamma.isSet = true;
     t.Gamma.Red.Type = t.Gamma.Green.Type = t.Gamma.Blue.Type = curve;
-    t.Gamma.Red.Formula = 2200000;
+    t.Gamma.Red.Formula = 220;
     t.Gamma.HLGSystemGamma = hlgSystemGamma;
     t.Gamma.PQHLGClipping = clipping;
     return t.ToXMLString(true);
