@@ -156,6 +156,9 @@ done
 for record in 2/DEMO-ASSET 2/DEMO-V5-ASSET 5/DEMO-V5-PRE 3/DEMO-UPLOAD 4/DEMO-V5-STATUS 6/DEMO-V5-POST 2/DEMO-V5-ASSET-2; do
   grep -a "records: " "$root/server.log" | grep -aqE "(: |; )$record=0(;|$)" || miss "no successful result record $record"
 done
+# The V5 post-process renames a mode: its old name's file goes, whatever its letter case.
+case_twins=$(ls -1 "$root/icc" 2>/dev/null | tr 'A-Z' 'a-z' | sort | uniq -d)
+[ -z "$case_twins" ] || miss "the profile folder holds names that differ only in case: $(echo $case_twins)"
 awk -v y="$grey_y" 'BEGIN { exit !(y != "" && y + 0 > 10 && y + 0 < 60) }' ||
   miss "the calibrated V5 profile maps RGB 128,128,128 to Y ${grey_y:-(none)}, not to a mid-grey"
 agent_log=$data/log/lx_orvane.log
