@@ -21,6 +21,7 @@
 
 #include "AgentEnvironment.h"
 #include "ChildProcess.h"
+#include "FileSizeLimit.h"
 #include "TempDir.h"
 #include "Uevents.h"
 #include "maker_usb.h"
@@ -54,6 +55,16 @@ protected:
     pid_t Start() {
         const pid_t pid = SpawnProgram(LX_ORVANE_BINARY, (root_ / "stdout.txt").string(), false, "",
                                        (root_ / "stderr.txt").string());
+        EXPECT_GT(pid, 0);
+        started_.push_back(pid);
+        return pid;
+    }
+
+    // Started as Start does, with its writes limited to `bytes` per file and SIGXFSZ at its
+    // default action when the program starts.
+    pid_t StartUnderFileSizeLimit(rlim_t bytes) {
+        const pid_t pid = SpawnUnderFileSizeLimit(LX_ORVANE_BINARY, (root_ / "stdout.txt").string(),
+                                                  (root_ / "stderr.txt").string(), bytes);
         EXPECT_GT(pid, 0);
         started_.push_back(pid);
         return pid;
@@ -349,6 +360,31 @@ TEST_F(HostProcessTest, DisplayChangeJustBeforeShutdownEndsCleanly) {
     EXPECT_LT(Clock::now() - start, 1450ms) << "shutdown waited out the display delay";
     EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
     EXPECT_EQ(Count("MiFindScreens"), screens);
+}
+
+// Under a file-size limit, with SIGXFSZ at its default action when the host starts, a write past
+// the limit fails instead of ending the host: the journal fills up to the limit while the loop
+// runs, the host goes on, and its shutdown (which writes to the full journal again) ends with 0.
+TEST_F(HostProcessTest, WritesPastAFileSizeLimitFailAndTheHostGoesOn) {
+    constexpr rlim_t kLimit = 4096;
+    const auto data = root_ / "pd" / "DORV" / "Lumivex Orvane";
+    std::filesystem::create_directories(data);
+    std::ofstream(data / "Connection.xml") << "<Connection Version=\"1\"><URL>http://127.0.0.1:9/</URL>"
+                                              "<ConnectionCode>refused</ConnectionCode></Connection>\n";
+    const pid_t pid = StartUnderFileSizeLimit(kLimit);
+    ASSERT_TRUE(WaitLogged("<RegisterPC> ", kHangGuard)) << Log();
+    const auto trace = root_ / "trace.txt";
+    const auto end = Clock::now() + kHangGuard;
+    std::error_code error;
+    while (std::filesystem::file_size(trace, error) < kLimit && Clock::now() < end) {
+        kill(pid, SIGUSR2);  // a search: more calls for the journal
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(std::filesystem::file_size(trace, error), kLimit);
+    kill(pid, SIGUSR2);
+    EXPECT_EQ(WaitExit(pid, 1000ms), -1) << "a write past the limit ended the host";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
 }
 
 TEST_F(HostProcessTest, KilledInstanceDoesNotBlockTheNext) {
