@@ -2,12 +2,15 @@
 // says it listens to, what it does with bad uevents, orderly and abrupt ends.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -44,6 +47,43 @@ std::string Read(const std::filesystem::path& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+// An X display that takes connections and never answers, as a stopped X server does: the
+// abstract socket of an unused display number (the name libxcb tries first), listened on and
+// never read. Any user may bind it. name() is "" when no number was free.
+class SilentDisplay {
+public:
+    SilentDisplay() {
+        for (int number = 6100 + getpid() % 800; number < 7000 && name_.empty(); ++number) {
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::error_code error;
+            if (std::filesystem::exists(path, error)) continue;  // a server's own socket file
+            socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (socket_ < 0) return;
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            path.copy(address.sun_path + 1, path.size());  // sun_path[0] stays 0: the abstract name
+            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+            if (::bind(socket_, reinterpret_cast<const sockaddr*>(&address), length) == 0 && ::listen(socket_, 8) == 0) {
+                name_ = ":" + std::to_string(number);
+            } else {
+                ::close(socket_);
+                socket_ = -1;
+            }
+        }
+    }
+    ~SilentDisplay() {
+        if (socket_ >= 0) ::close(socket_);
+    }
+    SilentDisplay(const SilentDisplay&) = delete;
+    SilentDisplay& operator=(const SilentDisplay&) = delete;
+
+    const std::string& name() const { return name_; }
+
+private:
+    int socket_ = -1;
+    std::string name_;
+};
 
 class HostProcessTest : public ::testing::Test {
 protected:
@@ -251,23 +291,28 @@ TEST_F(HostProcessTest, DisplayAndDeviceSignalsCauseOneUpdateEach) {
 
 // Once at the start, the log says what the host hears: the uevents (here only those addressed to
 // its socket) where the kernel allows the socket, the RandR changes where DISPLAY reaches an X
-// server (a display that cannot be reached is named with the cause), and the signals always.
+// server (a display that cannot be reached, or does not answer, is named with the cause), and
+// the signals always. Whatever the display does, the agent's loop goes on to its registration
+// and SIGTERM ends the host.
 TEST_F(HostProcessTest, SaysOnceWhichSourcesItListensTo) {
     const lxtest::UeventSender probe;  // whether this system gives uevent sockets at all
+    const SilentDisplay silent;
+    ASSERT_FALSE(silent.name().empty()) << "no free display number";
     const struct Case {
         const char* name;
-        const char* display;
+        std::string display;
         std::string warning;
     } cases[] = {
         {"no display", "", ""},
         {"a display nobody serves", ":9999", "[Warning]\t<Host> RandR changes are not heard: cannot connect to X display :9999."},
+        {"a display that never answers", silent.name(),
+         "[Warning]\t<Host> RandR changes are not heard: X display " + silent.name() + " did not answer within 5 s."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(LogPath());
         ScopedEnv display("DISPLAY", c.display);
-        const pid_t pid = Start();
-        WaitStarted();
+        const pid_t pid = StartWithLoopRunning();
         EXPECT_EQ(LogLines("<Host> Listens to "), 1) << Log();
         const std::optional<std::uint32_t> port = UeventPortOf(pid);
         if (port) {
