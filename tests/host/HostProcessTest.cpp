@@ -389,6 +389,53 @@ TEST_F(HostProcessTest, TheKernelsGroupIsHeardWhereARunJoinsIt) {
     EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
 }
 
+// A burst of the maker's monitors coming and going, through the real uevent path: one change is
+// searched for while the next waits in the queue, and every later one of the burst is left to
+// that one, so the burst costs at most two searches. A drm change sent behind the burst reads
+// the screens only after the window thread is past the burst's last delay and search, so the
+// count of searches is the burst's whole cost.
+TEST_F(HostProcessTest, ABurstOfTheMakersArrivalsCostsAtMostTwoSearches) {
+    const UeventSender sender;
+    if (!sender.ready()) GTEST_SKIP() << sender.why();
+    const pid_t pid = Start();
+    WaitStarted();
+    const std::optional<std::uint32_t> port = UeventPortOf(pid);
+    ASSERT_TRUE(port);
+    std::this_thread::sleep_for(250ms);  // past the quiet spell a display change needs
+    const int finds = Count("VoCtrlFind"), screens = Count("MiFindScreens");
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(sender.sendTo(*port, UsbUevent(i % 2 ? "remove" : "add", "/devices/pci0000:00/usb3/3-" + std::to_string(i % 7),
+                                                   kMakerUsbVendorId, kMakerUsbMonitorProductId)));
+    ASSERT_TRUE(sender.sendTo(*port, DrmHotplugUevent()));
+    ASSERT_TRUE(WaitCount("MiFindScreens", screens + 1, kHangGuard)) << "the burst still holds the window thread";
+    const int searches = Count("VoCtrlFind") - finds;
+    EXPECT_GE(searches, 1);
+    EXPECT_LE(searches, 2);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
+    EXPECT_EQ(Count("VoCtrlFind") - finds, searches) << "a search after the burst was handled";
+    ExpectOrderlyShutdown();
+}
+
+// SIGTERM right behind such a burst: the delay under way ends at once and the change still
+// queued searches nothing; the host ends in order without a search after the signal.
+TEST_F(HostProcessTest, SigtermRightAfterABurstOfArrivalsEndsWithoutASearch) {
+    const UeventSender sender;
+    if (!sender.ready()) GTEST_SKIP() << sender.why();
+    const pid_t pid = Start();
+    WaitStarted();
+    const std::optional<std::uint32_t> port = UeventPortOf(pid);
+    ASSERT_TRUE(port);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(sender.sendTo(*port, UsbUevent(i % 2 ? "remove" : "add", "/devices/pci0000:00/usb3/3-" + std::to_string(i % 7),
+                                                   kMakerUsbVendorId, kMakerUsbMonitorProductId)));
+    const int finds = Count("VoCtrlFind");
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
+    EXPECT_EQ(Count("VoCtrlFind"), finds) << "a search after SIGTERM";
+    ExpectOrderlyShutdown();
+}
+
 TEST_F(HostProcessTest, DisplayChangeJustBeforeShutdownEndsCleanly) {
     const pid_t pid = Start();
     WaitStarted();

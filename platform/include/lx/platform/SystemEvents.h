@@ -54,6 +54,9 @@ struct UeventOptions {
     // Where the attributes of devices live (idVendor, idProduct of a USB device that came
     // without PRODUCT=).
     std::string sysRoot = "/sys";
+    // Posts what an event that was read stands for, on the watcher's thread; PostUevent when
+    // empty. The host puts its own rule for the maker's devices in front of PostUevent here.
+    std::function<int(const Uevent&)> post;
 };
 
 // The kernel uevent listener: a raw NETLINK_KOBJECT_UEVENT socket.
