@@ -191,6 +191,14 @@ protected:
         ASSERT_TRUE(WaitLogged("<Host> Listens to ", kHangGuard)) << Log();
     }
 
+    // Started once the loop has ended, with the port of its uevent socket (0 when it has none).
+    pid_t StartHearingUevents(std::uint32_t* port) {
+        const pid_t pid = Start();
+        WaitStarted();
+        *port = UeventPortOf(pid).value_or(0);
+        return pid;
+    }
+
     // Shutdown releases the screens, then the monitors.
     void ExpectOrderlyShutdown() const {
         const std::vector<std::string> trace = Trace();
@@ -389,6 +397,17 @@ TEST_F(HostProcessTest, TheKernelsGroupIsHeardWhereARunJoinsIt) {
     EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
 }
 
+// `count` arrivals and removals of the maker's monitor in turn, sent to the port at once; false
+// when a send failed.
+bool SendMakerBurst(const UeventSender& sender, std::uint32_t port, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::string path = "/devices/pci0000:00/usb3/3-" + std::to_string(i % 7);
+        if (!sender.sendTo(port, UsbUevent(i % 2 ? "remove" : "add", path, kMakerUsbVendorId, kMakerUsbMonitorProductId)))
+            return false;
+    }
+    return true;
+}
+
 // A burst of the maker's monitors coming and going, through the real uevent path: one change is
 // searched for while the next waits in the queue, and every later one of the burst is left to
 // that one, so the burst costs at most two searches. A drm change sent behind the burst reads
@@ -397,16 +416,13 @@ TEST_F(HostProcessTest, TheKernelsGroupIsHeardWhereARunJoinsIt) {
 TEST_F(HostProcessTest, ABurstOfTheMakersArrivalsCostsAtMostTwoSearches) {
     const UeventSender sender;
     if (!sender.ready()) GTEST_SKIP() << sender.why();
-    const pid_t pid = Start();
-    WaitStarted();
-    const std::optional<std::uint32_t> port = UeventPortOf(pid);
-    ASSERT_TRUE(port);
+    std::uint32_t port = 0;
+    const pid_t pid = StartHearingUevents(&port);
+    ASSERT_NE(port, 0u) << "no uevent socket in the agent";
     std::this_thread::sleep_for(250ms);  // past the quiet spell a display change needs
     const int finds = Count("VoCtrlFind"), screens = Count("MiFindScreens");
-    for (int i = 0; i < 300; ++i)
-        ASSERT_TRUE(sender.sendTo(*port, UsbUevent(i % 2 ? "remove" : "add", "/devices/pci0000:00/usb3/3-" + std::to_string(i % 7),
-                                                   kMakerUsbVendorId, kMakerUsbMonitorProductId)));
-    ASSERT_TRUE(sender.sendTo(*port, DrmHotplugUevent()));
+    ASSERT_TRUE(SendMakerBurst(sender, port, 300));
+    ASSERT_TRUE(sender.sendTo(port, DrmHotplugUevent()));
     ASSERT_TRUE(WaitCount("MiFindScreens", screens + 1, kHangGuard)) << "the burst still holds the window thread";
     const int searches = Count("VoCtrlFind") - finds;
     EXPECT_GE(searches, 1);
@@ -422,13 +438,10 @@ TEST_F(HostProcessTest, ABurstOfTheMakersArrivalsCostsAtMostTwoSearches) {
 TEST_F(HostProcessTest, SigtermRightAfterABurstOfArrivalsEndsWithoutASearch) {
     const UeventSender sender;
     if (!sender.ready()) GTEST_SKIP() << sender.why();
-    const pid_t pid = Start();
-    WaitStarted();
-    const std::optional<std::uint32_t> port = UeventPortOf(pid);
-    ASSERT_TRUE(port);
-    for (int i = 0; i < 300; ++i)
-        ASSERT_TRUE(sender.sendTo(*port, UsbUevent(i % 2 ? "remove" : "add", "/devices/pci0000:00/usb3/3-" + std::to_string(i % 7),
-                                                   kMakerUsbVendorId, kMakerUsbMonitorProductId)));
+    std::uint32_t port = 0;
+    const pid_t pid = StartHearingUevents(&port);
+    ASSERT_NE(port, 0u) << "no uevent socket in the agent";
+    ASSERT_TRUE(SendMakerBurst(sender, port, 300));
     const int finds = Count("VoCtrlFind");
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
