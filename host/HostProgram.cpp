@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,18 +40,37 @@ std::uint64_t TickCount() {
                                           .count());
 }
 
-// The display-change threads still alive. Shutdown cuts their wait short and waits for them
-// before it releases the screens. Never destroyed: a thread may still leave it after main.
-struct DisplayThreads {
+// The host's delays and the stop that cuts them: the display-change threads still alive and
+// whether the stop has come. The stop is raised by SIGTERM and SIGINT before the window hears of
+// them, and by the shutdown, which then waits for the display-change threads before it
+// releases the screens. A raised stop ends every delay at once, and no search or screen reading
+// follows a delay it ended. Never destroyed: a thread may still leave it after main.
+struct Delays {
     std::mutex lock;
     std::condition_variable changed;
-    int live = 0;
-    bool shuttingDown = false;
+    int displayThreads = 0;
+    bool stopping = false;
 };
 
-DisplayThreads& Displays() {
-    static DisplayThreads* threads = new DisplayThreads;
-    return *threads;
+Delays& HostDelays() {
+    static Delays* delays = new Delays;
+    return *delays;
+}
+
+// True when the whole delay went by without the stop; false at once once the stop is raised.
+bool DelayUnlessStopped(unsigned milliseconds) {
+    Delays& delays = HostDelays();
+    std::unique_lock<std::mutex> guard(delays.lock);
+    return !delays.changed.wait_for(guard, std::chrono::milliseconds(milliseconds), [&] { return delays.stopping; });
+}
+
+void RaiseStop() {
+    Delays& delays = HostDelays();
+    {
+        std::lock_guard<std::mutex> guard(delays.lock);
+        delays.stopping = true;
+    }
+    delays.changed.notify_all();
 }
 
 struct HostState {
@@ -61,6 +81,8 @@ struct HostState {
     std::atomic<platform::HWND> window{nullptr};
     void* notification = nullptr;
     std::uint64_t previousDisplayChange = TickCount();
+    // A change of the maker's monitors is posted and not yet taken by the window thread.
+    std::atomic<bool> makerChangeQueued{false};
 };
 
 HostState& State() {
@@ -69,11 +91,10 @@ HostState& State() {
 }
 
 void StopDisplayThreads() {
-    DisplayThreads& threads = Displays();
-    std::unique_lock<std::mutex> guard(threads.lock);
-    threads.shuttingDown = true;
-    threads.changed.notify_all();
-    threads.changed.wait(guard, [&] { return threads.live == 0; });
+    RaiseStop();
+    Delays& delays = HostDelays();
+    std::unique_lock<std::mutex> guard(delays.lock);
+    delays.changed.wait(guard, [&] { return delays.displayThreads == 0; });
 }
 
 void Shutdown() {
@@ -100,28 +121,54 @@ void OnDisplayChange() {
     HostState& state = State();
     const std::uint64_t now = TickCount();
     const auto elapsed = static_cast<std::uint32_t>(now - state.previousDisplayChange);
-    DisplayThreads& threads = Displays();
+    Delays& delays = HostDelays();
     {
-        std::lock_guard<std::mutex> guard(threads.lock);
-        if (!threads.shuttingDown) {
-            ++threads.live;
+        std::lock_guard<std::mutex> guard(delays.lock);
+        if (!delays.stopping) {
+            ++delays.displayThreads;
             try {
                 std::thread(DisplayChangeThread, elapsed).detach();
             } catch (const std::system_error&) {
-                --threads.live;  // no thread: the change is dropped
+                --delays.displayThreads;  // no thread: the change is dropped
             }
         }
     }
     state.previousDisplayChange = now;
 }
 
+// The maker's monitors (its vendor id, a product of device category 1).
+bool IsMakerMonitor(std::uint16_t vendorId, std::uint16_t productId) {
+    return vendorId == kMakerUsbVendorId && DNHelperGetDORVDeviceCategory(productId) == 1;
+}
+
+// Posts a change of the maker's monitors unless one is queued already: the queued one searches
+// after this change too (its delay starts when the window thread takes it), so a burst costs
+// the search under way and one more, and the queue does not grow with it. The number of
+// windows reached; 0 for a change left to the queued one.
+int PostMakerChangeOnce(const std::function<int()>& post) {
+    std::atomic<bool>& queued = State().makerChangeQueued;
+    if (queued.exchange(true)) return 0;
+    const int reached = post();
+    if (reached == 0) queued.store(false);  // nothing queued after all
+    return reached;
+}
+
+// What the uevent listener posts, with the maker's arrivals and removals through the gate above.
+int PostHostUevent(const platform::Uevent& event) {
+    const bool makerChange = (event.kind == platform::UeventKind::DeviceArrival ||
+                              event.kind == platform::UeventKind::DeviceRemoval) &&
+                             event.hasIds && IsMakerMonitor(event.vendorId, event.productId);
+    if (!makerChange) return platform::PostUevent(event);
+    return PostMakerChangeOnce([&] { return platform::PostUevent(event); });
+}
+
 void OnDeviceChange(platform::WPARAM wParam, platform::LPARAM lParam) {
     DNDeviceRecord record{};
     const int kind = DNHelperParseMessage(wParam, reinterpret_cast<const void*>(lParam), &record);
-    if ((kind == 1 || kind == 2) && record.vendorId == kMakerUsbVendorId &&
-        DNHelperGetDORVDeviceCategory(record.productId) == 1) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(State().timing.deviceDelayMs));
-        UpdateMonitors();
+    if ((kind == 1 || kind == 2) && IsMakerMonitor(record.vendorId, record.productId)) {
+        // Taken: a change that comes during the delay queues again and gets a search after it.
+        State().makerChangeQueued.store(false);
+        if (DelayUnlessStopped(State().timing.deviceDelayMs)) UpdateMonitors();
     }
 }
 
@@ -131,14 +178,20 @@ void OnSignal(int signal) {
     switch (signal) {
         case SIGTERM:
         case SIGINT:
+            // Raised before WM_CLOSE is queued: a delay under way on the window thread ends at
+            // once, and what waits in the queue ahead of WM_CLOSE searches nothing.
+            RaiseStop();
             if (!closing.exchange(true)) platform::PostMessage(state.window.load(), platform::WM_CLOSE, 0, 0);
             break;
         case SIGUSR1:
             platform::BroadcastDisplayChange();
             break;
         case SIGUSR2:
-            platform::BroadcastDeviceInterfaceChange(platform::DBT_DEVICEARRIVAL, platform::GUID_DEVINTERFACE_USB_DEVICE,
-                                                     MakerDeviceName(kMakerUsbVendorId, kMakerUsbMonitorProductId));
+            PostMakerChangeOnce([] {
+                return platform::BroadcastDeviceInterfaceChange(
+                    platform::DBT_DEVICEARRIVAL, platform::GUID_DEVINTERFACE_USB_DEVICE,
+                    MakerDeviceName(kMakerUsbVendorId, kMakerUsbMonitorProductId));
+            });
             break;
         default:
             break;
@@ -153,7 +206,11 @@ void LogSourceLine(const std::string& line) {
 // The sources the options name that can be opened, and one line saying what the host hears.
 std::vector<std::unique_ptr<platform::EventSource>> OpenSources(const HostTiming& timing) {
     std::vector<std::unique_ptr<platform::EventSource>> sources;
-    if (timing.watchSystem) sources = platform::OpenSystemEventSources(timing.system, LogSourceLine);
+    if (timing.watchSystem) {
+        platform::SystemEventOptions options = timing.system;
+        options.uevent.post = PostHostUevent;
+        sources = platform::OpenSystemEventSources(options, LogSourceLine);
+    }
     std::string heard;
     for (const auto& source : sources) heard += source->describe() + ", ";
     lx::orvane::GetLogStream().information() << "<Host> Listens to " << heard << "SIGUSR1 and SIGUSR2." << std::endl;
@@ -169,18 +226,11 @@ std::string MakerDeviceName(std::uint16_t vendorId, std::uint16_t productId) {
 platform::HWND HostWindow() { return State().window.load(); }
 
 void DisplayChangeThread(std::uint32_t elapsed) {
-    DisplayThreads& threads = Displays();
-    bool update = false;
-    if (elapsed > State().timing.displayQuietMs) {
-        std::unique_lock<std::mutex> guard(threads.lock);
-        const bool cut = threads.changed.wait_for(guard, std::chrono::milliseconds(State().timing.displayDelayMs),
-                                                  [&] { return threads.shuttingDown; });
-        update = !cut;
-    }
-    if (update) UpdateScreens();
-    std::lock_guard<std::mutex> guard(threads.lock);
-    --threads.live;
-    threads.changed.notify_all();
+    if (elapsed > State().timing.displayQuietMs && DelayUnlessStopped(State().timing.displayDelayMs)) UpdateScreens();
+    Delays& delays = HostDelays();
+    std::lock_guard<std::mutex> guard(delays.lock);
+    --delays.displayThreads;
+    delays.changed.notify_all();
 }
 
 platform::LRESULT HostWindowProc(platform::HWND window, unsigned message, platform::WPARAM wParam,
@@ -236,9 +286,10 @@ int HostMain(lx::orvane::Application& application, const HostTiming& timing) {
     state.application = &application;
     state.timing = timing;
     {
-        std::lock_guard<std::mutex> guard(Displays().lock);
-        Displays().shuttingDown = false;
+        std::lock_guard<std::mutex> guard(HostDelays().lock);
+        HostDelays().stopping = false;
     }
+    state.makerChangeQueued.store(false);
 
     // Another instance holding the lock ends this one without a word; a lock file that cannot be
     // used at all says why, or it would look the same.

@@ -2,7 +2,8 @@
 # The test command: installs what is missing, builds, runs every suite, stages an install of
 # that build and runs the installed LXOrvane (scripts/install-check.sh); then builds and runs the
 # suites again under AddressSanitizer and UndefinedBehaviorSanitizer, and the connectability
-# checker's suite under ThreadSanitizer (LX_SKIP_SANITIZERS=1 leaves both sanitizer runs out).
+# checker's and the host program's suites under ThreadSanitizer (LX_SKIP_SANITIZERS=1 leaves both
+# sanitizer runs out).
 # Exits non-zero on any failure.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,14 +27,18 @@ run_suite() {
   return $rc
 }
 
-# ThreadSanitizer over the one suite whose code runs an exchange off the worker thread: only
-# that suite and the libraries it links are built, and only it runs.
+# ThreadSanitizer over the suites whose code runs on several threads at once: the connectability
+# checker's (an exchange off the worker thread) and the host program's (the window thread, the
+# agent's worker and the display-change threads). Only the named targets and the libraries they
+# link are built, and only the tests the pattern names run.
+# run_tsan_suite <build dir> <ctest pattern> <target>...
 run_tsan_suite() {
-  local dir=$1 target=$2 tests=$3
+  local dir=$1 tests=$2
+  shift 2
   local started=$SECONDS
-  echo "== build $dir ($target)"
+  echo "== build $dir ($*)"
   cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLX_TSAN=ON -DLX_BUILD_BENCH=OFF >/dev/null || return 1
-  cmake --build "$dir" -j "$jobs" --target "$target" || return 1
+  cmake --build "$dir" -j "$jobs" --target "$@" || return 1
   echo "== test $dir ($tests)"
   local rc=0
   rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
@@ -55,7 +60,7 @@ if [ "${LX_SKIP_SANITIZERS:-0}" != 1 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite "$top/build-asan" -DLX_SANITIZE=ON -DLX_BUILD_BENCH=OFF || r=1
   stage "sanitized suites" $r; rc=$((rc | r))
-  r=0; run_tsan_suite "$top/build-tsan" test_agent_checker '^Checker' || r=1
-  stage "thread-sanitized suite" $r; rc=$((rc | r))
+  r=0; run_tsan_suite "$top/build-tsan" '^(Checker|HostProgramTest\.)' test_agent_checker test_host_program || r=1
+  stage "thread-sanitized suites" $r; rc=$((rc | r))
 fi
 exit $rc

@@ -92,11 +92,8 @@ int Application::setOpenSSLLegacySearchPath(const char* path) {
 int Application::run(bool inThread) {
     ApplicationImpl* impl = Impl();
     if (!impl) return 1;
-    if (impl->thread.isRunning()) return 1;
-    if (inThread) {
-        impl->thread.start(impl->worker);
-        return 0;
-    }
+    if (inThread) return impl->startWorker() ? 0 : 1;
+    if (impl->workerRunning()) return 1;
     return impl->runLoop();
 }
 
@@ -115,7 +112,7 @@ void Application::exit() {
     impl->wake();
     AbortRunningClientSession();
     if (!wasStopped) impl->waitUntilStopped();
-    if (impl->thread.isRunning()) impl->thread.join();
+    impl->joinWorker();
 }
 
 void Application::pause() {

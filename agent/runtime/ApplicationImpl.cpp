@@ -64,18 +64,18 @@ void RemoveKillLeftovers(const AgentSettings& settings) {
 }  // namespace
 
 void ApplicationWorker::run() {
-    if (impl) impl->runLoop();
+    if (impl) impl->runWorker();
 }
 
 ApplicationImpl::ApplicationImpl() : pollingTask(MakeLoopTask(GetScreenManager())) { sem_init(&tickWake_, 0, 0); }
 
 ApplicationImpl::~ApplicationImpl() {
-    if (thread.isRunning()) {
+    if (workerRunning()) {
         ExitRequested.store(true);
         wake();
         AbortRunningClientSession();
-        thread.join();
     }
+    joinWorker();
     RemoveAllApplicationObservers(observers);
     sem_destroy(&tickWake_);
 }
@@ -89,6 +89,40 @@ void ApplicationImpl::init() {
 
 void ApplicationImpl::setOption(const std::string& key, const std::string& value) {
     SetAgentOption(GetAgentSettings(), key, value);
+}
+
+bool ApplicationImpl::startWorker() {
+    std::lock_guard<std::mutex> guard(workerLock_);
+    if (workerRunning_.load()) return false;
+    if (workerStarted_) {
+        thread.join();  // its run has returned: this only collects the thread
+        workerStarted_ = false;
+    }
+    workerRunning_.store(true);
+    try {
+        thread.start(worker);
+    } catch (...) {
+        workerRunning_.store(false);
+        throw;
+    }
+    workerStarted_ = true;
+    return true;
+}
+
+void ApplicationImpl::joinWorker() {
+    std::lock_guard<std::mutex> guard(workerLock_);
+    if (!workerStarted_ || Poco::Thread::current() == &thread) return;
+    thread.join();
+    workerStarted_ = false;
+}
+
+void ApplicationImpl::runWorker() {
+    // Also when the loop ends in an exception.
+    struct Returned {
+        std::atomic<bool>& running;
+        ~Returned() { running.store(false); }
+    } returned{workerRunning_};
+    runLoop();
 }
 
 bool ApplicationImpl::onLoopThread() const { return loopThread_.load() == std::this_thread::get_id(); }

@@ -54,6 +54,19 @@ public:
     // Marks the loop ended (not running, no loop thread, stopped) and wakes whoever waits for it.
     void markLoopEnded();
 
+    // The worker thread. Every start is followed by exactly one join, so no ended thread is left
+    // unjoined and none is joined twice.
+    // Starts the loop on it (after joining the thread of an earlier loop); false while it still
+    // runs a loop.
+    bool startWorker();
+    // True from the start of the worker thread until its run has returned.
+    bool workerRunning() const { return workerRunning_.load(); }
+    // Joins the worker thread when it was started and not yet joined; waits for its run to
+    // return. Not from the worker thread itself.
+    void joinWorker();
+    // The worker's run: the loop, then the mark that the run has returned.
+    void runWorker();
+
     std::vector<std::string> arguments;
     std::unique_ptr<LoopTask> pollingTask;
     MonitorObserverList observers;
@@ -68,6 +81,9 @@ private:
     void tick();
 
     std::atomic<std::thread::id> loopThread_{};
+    std::mutex workerLock_;          // around the start and the join of the worker thread
+    bool workerStarted_ = false;     // started and not yet joined
+    std::atomic<bool> workerRunning_{false};
     // Posted by wake(): ends the loop's wait before a tick (one system call a wait, no mutex).
     sem_t tickWake_;
     // Wakes exit's wait for the loop's end.

@@ -101,7 +101,8 @@ void UeventListener::handle(std::size_t length) {
             return;
         }
     }
-    PostUevent(event);
+    if (options_.post) options_.post(event);
+    else PostUevent(event);
 }
 
 void UeventListener::drop(Cause cause, const std::string& text) {

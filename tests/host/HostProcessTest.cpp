@@ -2,12 +2,15 @@
 // says it listens to, what it does with bad uevents, orderly and abrupt ends.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -21,6 +24,7 @@
 
 #include "AgentEnvironment.h"
 #include "ChildProcess.h"
+#include "FileSizeLimit.h"
 #include "TempDir.h"
 #include "Uevents.h"
 #include "maker_usb.h"
@@ -44,6 +48,43 @@ std::string Read(const std::filesystem::path& path) {
     return text.str();
 }
 
+// An X display that takes connections and never answers, as a stopped X server does: the
+// abstract socket of an unused display number (the name libxcb tries first), listened on and
+// never read. Any user may bind it. name() is "" when no number was free.
+class SilentDisplay {
+public:
+    SilentDisplay() {
+        for (int number = 6100 + getpid() % 800; number < 7000 && name_.empty(); ++number) {
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::error_code error;
+            if (std::filesystem::exists(path, error)) continue;  // a server's own socket file
+            socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (socket_ < 0) return;
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            path.copy(address.sun_path + 1, path.size());  // sun_path[0] stays 0: the abstract name
+            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+            if (::bind(socket_, reinterpret_cast<const sockaddr*>(&address), length) == 0 && ::listen(socket_, 8) == 0) {
+                name_ = ":" + std::to_string(number);
+            } else {
+                ::close(socket_);
+                socket_ = -1;
+            }
+        }
+    }
+    ~SilentDisplay() {
+        if (socket_ >= 0) ::close(socket_);
+    }
+    SilentDisplay(const SilentDisplay&) = delete;
+    SilentDisplay& operator=(const SilentDisplay&) = delete;
+
+    const std::string& name() const { return name_; }
+
+private:
+    int socket_ = -1;
+    std::string name_;
+};
+
 class HostProcessTest : public ::testing::Test {
 protected:
     HostProcessTest() {
@@ -54,6 +95,16 @@ protected:
     pid_t Start() {
         const pid_t pid = SpawnProgram(LX_ORVANE_BINARY, (root_ / "stdout.txt").string(), false, "",
                                        (root_ / "stderr.txt").string());
+        EXPECT_GT(pid, 0);
+        started_.push_back(pid);
+        return pid;
+    }
+
+    // Started as Start does, with its writes limited to `bytes` per file and SIGXFSZ at its
+    // default action when the program starts.
+    pid_t StartUnderFileSizeLimit(rlim_t bytes) {
+        const pid_t pid = SpawnUnderFileSizeLimit(LX_ORVANE_BINARY, (root_ / "stdout.txt").string(),
+                                                  (root_ / "stderr.txt").string(), bytes);
         EXPECT_GT(pid, 0);
         started_.push_back(pid);
         return pid;
@@ -139,6 +190,14 @@ protected:
     void WaitStarted() {
         ASSERT_TRUE(WaitLogged("<Application> Exit.", kHangGuard)) << Log();
         ASSERT_TRUE(WaitLogged("<Host> Listens to ", kHangGuard)) << Log();
+    }
+
+    // Started once the loop has ended, with the port of its uevent socket (0 when it has none).
+    pid_t StartHearingUevents(std::uint32_t* port) {
+        const pid_t pid = Start();
+        WaitStarted();
+        *port = UeventPortOf(pid).value_or(0);
+        return pid;
     }
 
     // Shutdown releases the screens, then the monitors.
@@ -241,23 +300,28 @@ TEST_F(HostProcessTest, DisplayAndDeviceSignalsCauseOneUpdateEach) {
 
 // Once at the start, the log says what the host hears: the uevents (here only those addressed to
 // its socket) where the kernel allows the socket, the RandR changes where DISPLAY reaches an X
-// server (a display that cannot be reached is named with the cause), and the signals always.
+// server (a display that cannot be reached, or does not answer, is named with the cause), and
+// the signals always. Whatever the display does, the agent's loop goes on to its registration
+// and SIGTERM ends the host.
 TEST_F(HostProcessTest, SaysOnceWhichSourcesItListensTo) {
     const lxtest::UeventSender probe;  // whether this system gives uevent sockets at all
+    const SilentDisplay silent;
+    ASSERT_FALSE(silent.name().empty()) << "no free display number";
     const struct Case {
         const char* name;
-        const char* display;
+        std::string display;
         std::string warning;
     } cases[] = {
         {"no display", "", ""},
         {"a display nobody serves", ":9999", "[Warning]\t<Host> RandR changes are not heard: cannot connect to X display :9999."},
+        {"a display that never answers", silent.name(),
+         "[Warning]\t<Host> RandR changes are not heard: X display " + silent.name() + " did not answer within 5 s."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(LogPath());
         ScopedEnv display("DISPLAY", c.display);
-        const pid_t pid = Start();
-        WaitStarted();
+        const pid_t pid = StartWithLoopRunning();
         EXPECT_EQ(LogLines("<Host> Listens to "), 1) << Log();
         const std::optional<std::uint32_t> port = UeventPortOf(pid);
         if (port) {
@@ -334,6 +398,58 @@ TEST_F(HostProcessTest, TheKernelsGroupIsHeardWhereARunJoinsIt) {
     EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
 }
 
+// `count` arrivals and removals of the maker's monitor in turn, sent to the port at once; false
+// when a send failed.
+bool SendMakerBurst(const UeventSender& sender, std::uint32_t port, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::string path = "/devices/pci0000:00/usb3/3-" + std::to_string(i % 7);
+        if (!sender.sendTo(port, UsbUevent(i % 2 ? "remove" : "add", path, kMakerUsbVendorId, kMakerUsbMonitorProductId)))
+            return false;
+    }
+    return true;
+}
+
+// A burst of the maker's monitors coming and going, through the real uevent path: one change is
+// searched for while the next waits in the queue, and every later one of the burst is left to
+// that one, so the burst costs at most two searches. A drm change sent behind the burst reads
+// the screens only after the window thread is past the burst's last delay and search, so the
+// count of searches is the burst's whole cost.
+TEST_F(HostProcessTest, ABurstOfTheMakersArrivalsCostsAtMostTwoSearches) {
+    const UeventSender sender;
+    if (!sender.ready()) GTEST_SKIP() << sender.why();
+    std::uint32_t port = 0;
+    const pid_t pid = StartHearingUevents(&port);
+    ASSERT_NE(port, 0u) << "no uevent socket in the agent";
+    std::this_thread::sleep_for(250ms);  // past the quiet spell a display change needs
+    const int finds = Count("VoCtrlFind"), screens = Count("MiFindScreens");
+    ASSERT_TRUE(SendMakerBurst(sender, port, 300));
+    ASSERT_TRUE(sender.sendTo(port, DrmHotplugUevent()));
+    ASSERT_TRUE(WaitCount("MiFindScreens", screens + 1, kHangGuard)) << "the burst still holds the window thread";
+    const int searches = Count("VoCtrlFind") - finds;
+    EXPECT_GE(searches, 1);
+    EXPECT_LE(searches, 2);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
+    EXPECT_EQ(Count("VoCtrlFind") - finds, searches) << "a search after the burst was handled";
+    ExpectOrderlyShutdown();
+}
+
+// SIGTERM right behind such a burst: the delay under way ends at once and the change still
+// queued searches nothing; the host ends in order without a search after the signal.
+TEST_F(HostProcessTest, SigtermRightAfterABurstOfArrivalsEndsWithoutASearch) {
+    const UeventSender sender;
+    if (!sender.ready()) GTEST_SKIP() << sender.why();
+    std::uint32_t port = 0;
+    const pid_t pid = StartHearingUevents(&port);
+    ASSERT_NE(port, 0u) << "no uevent socket in the agent";
+    ASSERT_TRUE(SendMakerBurst(sender, port, 300));
+    const int finds = Count("VoCtrlFind");
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
+    EXPECT_EQ(Count("VoCtrlFind"), finds) << "a search after SIGTERM";
+    ExpectOrderlyShutdown();
+}
+
 TEST_F(HostProcessTest, DisplayChangeJustBeforeShutdownEndsCleanly) {
     const pid_t pid = Start();
     WaitStarted();
@@ -350,6 +466,31 @@ TEST_F(HostProcessTest, DisplayChangeJustBeforeShutdownEndsCleanly) {
     EXPECT_LT(Clock::now() - start, 1450ms) << "shutdown waited out the display delay";
     EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
     EXPECT_EQ(Count("MiFindScreens"), screens);
+}
+
+// Under a file-size limit, with SIGXFSZ at its default action when the host starts, a write past
+// the limit fails instead of ending the host: the journal fills up to the limit while the loop
+// runs, the host goes on, and its shutdown (which writes to the full journal again) ends with 0.
+TEST_F(HostProcessTest, WritesPastAFileSizeLimitFailAndTheHostGoesOn) {
+    constexpr rlim_t kLimit = 4096;
+    const auto data = root_ / "pd" / "DORV" / "Lumivex Orvane";
+    std::filesystem::create_directories(data);
+    std::ofstream(data / "Connection.xml") << "<Connection Version=\"1\"><URL>http://127.0.0.1:9/</URL>"
+                                              "<ConnectionCode>refused</ConnectionCode></Connection>\n";
+    const pid_t pid = StartUnderFileSizeLimit(kLimit);
+    ASSERT_TRUE(WaitLogged("<RegisterPC> ", kHangGuard)) << Log();
+    const auto trace = root_ / "trace.txt";
+    const auto end = Clock::now() + kHangGuard;
+    std::error_code error;
+    while (std::filesystem::file_size(trace, error) < kLimit && Clock::now() < end) {
+        kill(pid, SIGUSR2);  // a search: more calls for the journal
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(std::filesystem::file_size(trace, error), kLimit);
+    kill(pid, SIGUSR2);
+    EXPECT_EQ(WaitExit(pid, 1000ms), -1) << "a write past the limit ended the host";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, kHangGuard), 0);
 }
 
 TEST_F(HostProcessTest, KilledInstanceDoesNotBlockTheNext) {

@@ -301,7 +301,7 @@ protected:
         EventWindow::SetUp();
         if (!sender_.ready()) GTEST_SKIP() << sender_.why();
         std::string why;
-        listener_ = platform::UeventListener::Open({0, sys_.str()}, [this](const std::string& line) { log_.push_back(line); },
+        listener_ = platform::UeventListener::Open({0, sys_.str(), {}}, [this](const std::string& line) { log_.push_back(line); },
                                                     &why);
         ASSERT_NE(listener_, nullptr) << why;
         ASSERT_NE(listener_->portId(), 0u);
@@ -395,7 +395,7 @@ TEST_F(UeventListenerTest, ABurstIsReadInBoundedStepsWithoutLoss) {
 // (the kernel, other tests) may reach it too, so the row looks for its own device only.
 TEST_F(UeventListenerTest, TheKernelsGroupHearsAMulticast) {
     std::string why;
-    auto joined = platform::UeventListener::Open({1, sys_.str()}, nullptr, &why);
+    auto joined = platform::UeventListener::Open({1, sys_.str(), {}}, nullptr, &why);
     ASSERT_NE(joined, nullptr) << why;
     EXPECT_EQ(joined->describe(), "kernel uevents (group 1)");
     const std::string instance = "lxtest-" + std::to_string(getpid());
@@ -407,7 +407,7 @@ TEST_F(UeventListenerTest, TheKernelsGroupHearsAMulticast) {
 
 TEST(UeventListenerOpen, AGroupTheKernelDoesNotHaveIsRefused) {
     std::string why;
-    EXPECT_EQ(platform::UeventListener::Open({33, "/sys"}, nullptr, &why), nullptr);
+    EXPECT_EQ(platform::UeventListener::Open({33, "/sys", {}}, nullptr, &why), nullptr);
     EXPECT_EQ(why, "no such uevent group: Invalid argument");
 }
 

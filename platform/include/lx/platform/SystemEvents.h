@@ -15,7 +15,9 @@
 //   message from any sender (the kernel, or a privileged process such as a test, multicast or
 //   addressed to its socket): the kernel refuses every send of an unprivileged process there;
 // - a source whose connection ends (the X server went away) says so once and is left out of the
-//   wait from then on.
+//   wait from then on;
+// - opening a source waits on no other process for more than 5 s: an X server that does not
+//   answer by then is given up with its cause, like one that cannot be reached.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -52,6 +54,9 @@ struct UeventOptions {
     // Where the attributes of devices live (idVendor, idProduct of a USB device that came
     // without PRODUCT=).
     std::string sysRoot = "/sys";
+    // Posts what an event that was read stands for, on the watcher's thread; PostUevent when
+    // empty. The host puts its own rule for the maker's devices in front of PostUevent here.
+    std::function<int(const Uevent&)> post;
 };
 
 // The kernel uevent listener: a raw NETLINK_KOBJECT_UEVENT socket.
@@ -90,7 +95,10 @@ private:
 // holds at least one posts one display change.
 class LXPLATFORM_API RandrListener final : public EventSource {
 public:
-    // Null when the display cannot be reached or has no RandR; *why (when given) says why.
+    // Null when the display cannot be reached, has no RandR or has not answered within 5 s (a
+    // stopped server, or a socket that takes connections and says nothing); *why (when given)
+    // says why. It never waits longer: a connection still waiting for its answers is left to a
+    // thread of its own, which closes it if the answers ever come.
     static std::unique_ptr<RandrListener> Open(const std::string& display, LogLine log, std::string* why = nullptr);
     ~RandrListener() override;
     RandrListener(const RandrListener&) = delete;
