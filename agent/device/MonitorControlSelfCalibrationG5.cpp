@@ -60,12 +60,10 @@ int MonitorControlSelfCalibrationG5::preProcess(const data::RemoteCommand::Respo
         for (const lx::ColorModeSettingsObject& entry : command.MonitorConfiguration.value.ColorModeSettings.value.Items) {
             const int code = indexToFineContrast(static_cast<int>(entry.Index.value));
             if (code == -1 || entry.Type.value != "Calibration" || !IsCalibrationCode(code)) continue;
-            if (IsCalibrationNeverSetUp(entry)) {
-                enable.set(code - kCalibrationCodes[0], false);  // the slot stays as it was, disabled
-                continue;
-            }
-            const bool on = entry.Availability.value != 0;
+            const bool neverSetUp = IsCalibrationNeverSetUp(entry);
+            const bool on = entry.Availability.value != 0 && !neverSetUp;
             enable.set(code - kCalibrationCodes[0], on);
+            if (neverSetUp) continue;  // the slot stays as it was, disabled
             store.select({code, 0});
             TargetRecord target = store.readTarget();
             if (on) {

@@ -39,13 +39,16 @@ inline pid_t SpawnProgram(const std::string& program, const std::string& output,
 // take seconds for a step that is quick alone.
 constexpr std::chrono::seconds kHangGuard{30};
 
+// A child's end as one number: its exit code, or 1000 + the signal's number when a signal ended it.
+inline int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status); }
+
 // The exit code; -1 while the process still runs after the limit; 1000 + the signal's number
 // when a signal ended it.
 inline int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+        if (waitpid(pid, &status, WNOHANG) == pid) return ExitCodeOf(status);
         if (std::chrono::steady_clock::now() > end) return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

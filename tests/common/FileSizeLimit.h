@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-extern char** environ;
+#include "ChildProcess.h"
 
 namespace lxtest {
 
@@ -56,13 +56,14 @@ inline int RunKilledPastFileSize(rlim_t bytes, const std::function<void()>& work
     }
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return ExitCodeOf(status);
 }
 
 // Starts the program without arguments in the test's environment, its standard output and error
 // appended to the two files, with the limit set and SIGXFSZ at its default action in the child
 // before exec: unless the program ignores the signal itself, its first write past `bytes` ends
-// it. The process id, or -1 when it could not be started.
+// it. (SpawnProgram's posix_spawn cannot set a limit in the child alone.) The process id, or -1
+// when it could not be started.
 inline pid_t SpawnUnderFileSizeLimit(const std::string& program, const std::string& output, const std::string& errors,
                                      rlim_t bytes) {
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};

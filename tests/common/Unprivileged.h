@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "ChildProcess.h"
+
 namespace lxtest {
 
 inline constexpr uid_t kUnprivilegedUser = 65534;
@@ -43,7 +45,7 @@ inline int RunUnprivileged(const std::function<int()>& work, const std::filesyst
     }
     int status = 0;
     if (::waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return ExitCodeOf(status);
 }
 
 }  // namespace lxtest
